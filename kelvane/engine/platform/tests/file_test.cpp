@@ -161,6 +161,22 @@ TEST(File, MappedReadAndSeekClamp)
     }
 }
 
+TEST(File, FilesTooLargeForThe32BitSizeAreNotMapped)
+{
+    TempDir dir;
+    const std::string path = dir / "sparse";
+    dir.Write("sparse", "");
+    ASSERT_EQ(truncate(path.c_str(), off_t{1} << 31), 0); // sparse: takes no space
+    lPlatformFileHandle* h = reinterpret_cast<lPlatformFileHandle*>(1);
+    const std::string out = CapturedOutput([&] { h = lPlatform_FileOpen(path.c_str(), lFileAccess_Read, 0); });
+    EXPECT_EQ(h, nullptr);
+    EXPECT_EQ(out, "lPlatform_FileOpen: File too large\n");
+    ASSERT_EQ(truncate(path.c_str(), INT32_MAX), 0);
+    HandleCloser largest{lPlatform_FileOpen(path.c_str(), lFileAccess_Read, 0)};
+    ASSERT_NE(largest.h, nullptr);
+    EXPECT_EQ(lPlatform_FileSeek(largest.h, 10, lSeek_End), INT32_MAX);
+}
+
 TEST(File, MappedHandleRefusesWritesSilently)
 {
     TempDir dir;

@@ -49,7 +49,7 @@ public:
     }
 
 private:
-    uint32_t m_uSeed; // kept for debuggers; nothing reads it
+    [[maybe_unused]] uint32_t m_uSeed; // kept for debuggers; nothing reads it
     uint32_t m_state[kWords] = {};
     int32_t m_iNext = 0;
     int32_t m_iLeft = 0;

@@ -1,0 +1,47 @@
+// Cursor calls. The back end shows or hides the real cursor; positions are kept here.
+#include "window_table.h"
+
+namespace {
+POINT g_cursor = {0, 0};
+int g_showCount = 0;
+HCURSOR g_current = nullptr;
+} // namespace
+
+extern "C" {
+
+HCURSOR SetCursor(HCURSOR cursor)
+{
+    HCURSOR old = g_current;
+    g_current = cursor;
+    return old;
+}
+
+int ShowCursor(BOOL show) { return show ? ++g_showCount : --g_showCount; }
+
+BOOL GetCursorPos(POINT* point)
+{
+    if (!point)
+        return FALSE;
+    *point = g_cursor;
+    return TRUE;
+}
+
+BOOL SetCursorPos(int x, int y)
+{
+    g_cursor = {x, y};
+    return TRUE;
+}
+
+BOOL ClipCursor(const RECT*) { return TRUE; }
+
+BOOL ScreenToClient(HWND hwnd, POINT* point)
+{
+    RECT r;
+    if (!point || !GetWindowRect(hwnd, &r))
+        return FALSE;
+    point->x -= r.left;
+    point->y -= r.top;
+    return TRUE;
+}
+
+} // extern "C"

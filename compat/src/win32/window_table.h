@@ -1,0 +1,61 @@
+// Internal state of the Win32 stand-in shared by its sources and by the SDL layer: the window table,
+// the message queue's event pump hook, key states and the window back end.
+#pragma once
+
+#include "compat/win32.h"
+
+#include <string>
+
+namespace compat {
+
+struct Window {
+    HWND handle = nullptr;
+    std::string className;
+    std::string title;
+    WNDPROC proc = nullptr;
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    RECT rect = {0, 0, 0, 0}; // window rectangle in screen coordinates
+    LONG_PTR userData = 0;
+    HCURSOR cursor = nullptr;
+    bool visible = false;
+    bool minimized = false;
+    void* native = nullptr; // the back end's window (an SDL_Window for the SDL back end)
+};
+
+// The back end that gives windows a real presence on screen. Without one, windows exist only in the
+// table (headless tests).
+struct WindowBackend {
+    virtual ~WindowBackend() = default;
+    virtual void Created(Window& window) = 0;
+    virtual void Destroyed(Window& window) = 0;
+    virtual void Shown(Window& window, bool visible) = 0;
+    virtual void Moved(Window& window) = 0; // rect or style changed
+    virtual void TitleChanged(Window& window) = 0;
+    virtual int MessageBox(HWND hwnd, const char* text, const char* caption, UINT type) = 0;
+};
+
+void SetWindowBackend(WindowBackend* backend);
+WindowBackend* GetWindowBackend();
+
+Window* FindWindow(HWND hwnd);
+Window* FindWindowByNative(void* native);
+// Client size of a window from its style (no menu) and window rectangle.
+void ClientSizeOf(const Window& window, LONG* width, LONG* height);
+
+// Called by PeekMessageA before it looks at the queue, so pending platform events become messages.
+void SetEventPump(void (*pump)());
+
+// Key state for GetKeyState / GetAsyncKeyState, fed by the input router.
+void SetKeyDown(int virtKey, bool down);
+void SetKeyToggled(int virtKey, bool toggled);
+
+// Which window has the focus; null when the application is in the background.
+void SetForeground(HWND hwnd);
+
+// Names a compat module's exported function so LoadLibraryA / GetProcAddress can find it.
+void RegisterModuleExport(const char* module, const char* name, FARPROC function);
+
+void SetLastErrorCode(DWORD error);
+
+} // namespace compat

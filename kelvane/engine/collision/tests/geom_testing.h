@@ -36,3 +36,25 @@ inline bool IsUnit(const lmVector3& v, float tol = 1e-4f)
 }
 
 } // namespace Kelvane_lib
+
+#include "kelvane/platform/llog.h"
+
+#include <string>
+
+namespace Kelvane_lib {
+
+// Collects log text while it lives, instead of printing it.
+struct LogCapture : lLogListener {
+    LogCapture() { lLog_Get()->AddListener(this); }
+    ~LogCapture() override { lLog_Get()->RemoveListener(this); }
+    void Open() override {}
+    void Output(time_t, int, int, const char*, const char* text, bool endsLine) override
+    {
+        m_text += text;
+        if (endsLine)
+            m_text += '\n';
+    }
+    std::string m_text;
+};
+
+} // namespace Kelvane_lib

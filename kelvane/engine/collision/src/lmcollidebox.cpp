@@ -162,13 +162,24 @@ int lmCollideBoxBox(lmGeomContactList& list, const lmBoxDesc& A, const lmBoxDesc
             code = 3 + j;
         }
     }
+    // For n = uAi x uBj the triple products uAk.n and uBk.n are, up to sign, the dots of the axes with
+    // the cross products of each box's own axes, which are shared by all nine edge pairs.
+    float PA[3][3], PB[3][3];
+    for (int m = 0; m < 3; ++m) {
+        const lmVector3 xa = Cross(uA[(m + 1) % 3], uA[(m + 2) % 3]);
+        const lmVector3 xb = Cross(uB[(m + 1) % 3], uB[(m + 2) % 3]);
+        for (int k = 0; k < 3; ++k) {
+            PA[m][k] = std::fabs(Dot(xa, uB[k]));
+            PB[k][m] = std::fabs(Dot(uA[k], xb));
+        }
+    }
     for (int i = 0; i < 3; ++i) {
+        const int i1 = (i + 1) % 3, i2 = (i + 2) % 3;
         for (int j = 0; j < 3; ++j) {
+            const int j1 = (j + 1) % 3, j2 = (j + 2) % 3;
             const lmVector3 n = Cross(uA[i], uB[j]);
             const float e = Dot(p, n);
-            float s = std::fabs(e);
-            for (int k = 0; k < 3; ++k)
-                s -= a[k] * std::fabs(Dot(uA[k], n)) + b[k] * std::fabs(Dot(uB[k], n));
+            float s = std::fabs(e) - (a[i1] * PA[i2][j] + a[i2] * PA[i1][j] + b[j1] * PB[i][j2] + b[j2] * PB[i][j1]);
             if (s > 0)
                 return 0;
             // Nearly parallel edges only take part in the separation test.

@@ -28,25 +28,29 @@ int lmCollideSphereBox(lmGeomContactList& list, const lmSphereDesc& sphere, cons
 {
     const lmVector3 v = sphere.m_vCentre - box.m_vCentre;
     float t[3];
+    float outsideSq = 0; // squared distance to the box, from the clamped parts
     bool outside = false;
     for (int k = 0; k < 3; ++k) {
         const float h = box.m_fHalf[k];
         t[k] = Dot(v, box.m_vAxis[k]);
         if (t[k] < -h || t[k] > h) {
-            t[k] = Clamp(t[k], -h, h);
+            const float clamped = Clamp(t[k], -h, h);
+            outsideSq += (t[k] - clamped) * (t[k] - clamped);
+            t[k] = clamped;
             outside = true;
         }
     }
     if (outside) {
-        const lmVector3 q = box.m_vCentre + t[0] * box.m_vAxis[0] + t[1] * box.m_vAxis[1] + t[2] * box.m_vAxis[2];
-        const lmVector3 w = sphere.m_vCentre - q;
-        const float dist = Length(w);
-        const float depth = sphere.m_fRadius - dist;
-        if (!(depth >= 0))
+        const float r = sphere.m_fRadius;
+        // Most pairs end here, before any square root.
+        if (!(outsideSq <= r * r))
             return 0;
+        const float dist = std::sqrt(outsideSq);
         // A centre that rounds onto the surface has no direction from it: it counts as inside.
-        if (dist > 0)
-            return list.AddContact(q, w * (1.0f / dist), depth) ? 1 : 0;
+        if (dist > 0) {
+            const lmVector3 q = box.m_vCentre + t[0] * box.m_vAxis[0] + t[1] * box.m_vAxis[1] + t[2] * box.m_vAxis[2];
+            return list.AddContact(q, (sphere.m_vCentre - q) * (1.0f / dist), r - dist) ? 1 : 0;
+        }
     }
     int k = 0;
     float gap = box.m_fHalf[0] - std::fabs(t[0]);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <random>
 
 using namespace Kelvane_lib;
@@ -207,4 +208,57 @@ TEST(SphereBoxRandom, AgreesWithClosestPoint)
     EXPECT_GT(touching, 500);
     EXPECT_GT(inside, 50);
     EXPECT_GT(apart, 500);
+}
+
+TEST(RoutinesRandom, DegenerateShapesNeverGiveUnusableNormals)
+{
+    // Poses and sizes drawn to hit the corner cases: zero sizes, coincident centres, shared axes,
+    // rays of length 0, and the odd non-finite value.
+    Poser poser;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const auto size = [&] {
+        const float pick = poser.Uniform(0, 1);
+        return pick < 0.2f ? 0.0f : pick < 0.25f ? nan : pick < 0.3f ? inf : poser.Uniform(0, 1.5f);
+    };
+    const auto pose = [&] {
+        const float pick = poser.Uniform(0, 1);
+        lmMatrix4 M = pick < 0.3f ? IdentityMatrix() : poser.RandomPose(0.5f);
+        if (pick > 0.97f)
+            M[3][1] = nan;
+        return M;
+    };
+    int contacts = 0;
+    for (int trial = 0; trial < 20000; ++trial) {
+        SCOPED_TRACE(trial);
+        const lmMatrix4 ma = pose(), mb = pose();
+        const lmBoxDesc boxA = lmPlaceBox(lmVector3(size(), size(), size()), ma);
+        const lmBoxDesc boxB = lmPlaceBox(lmVector3(size(), size(), size()), mb);
+        const lmSphereDesc sphereA = lmPlaceSphere(size(), ma), sphereB = lmPlaceSphere(size(), mb);
+        const lmCapsuleDesc capsuleA = lmPlaceCapsule(size(), size(), ma), capsuleB = lmPlaceCapsule(size(), size(), mb);
+        const lmRay ray = lmPlaceRay(size(), mb);
+        const lmPlane3 plane = lmPlacePlane(lmVector3(0, 1, 0), 0, mb);
+
+        lmGeomContactList list;
+        lmCollideBoxBox(list, boxA, boxB);
+        lmCollideBoxPlane(list, boxA, plane);
+        lmCollideSphereSphere(list, sphereA, sphereB);
+        lmCollideSphereBox(list, sphereA, boxB);
+        lmCollideSpherePlane(list, sphereA, plane);
+        lmCollideSphereRay(list, sphereA, ray);
+        lmCollideCapsuleCapsule(list, capsuleA, capsuleB);
+        lmCollideCapsuleBox(list, capsuleA, boxB);
+        lmCollideCapsuleSphere(list, capsuleA, sphereB);
+        lmCollideCapsulePlane(list, capsuleA, plane);
+        lmCollideCapsuleRay(list, capsuleA, ray);
+        lmCollideRayBox(list, ray, boxA);
+        lmCollideRayPlane(list, ray, plane);
+        for (const lmGeomContactPoint& c : list) {
+            ASSERT_TRUE(std::isfinite(c.m_vNormal.x) && std::isfinite(c.m_vNormal.y) && std::isfinite(c.m_vNormal.z));
+            ASSERT_GT(c.m_vNormal.LengthSquared(), 0.5f);
+            ASSERT_TRUE(std::isfinite(c.m_fDepth));
+        }
+        contacts += list.Size();
+    }
+    EXPECT_GT(contacts, 10000);
 }

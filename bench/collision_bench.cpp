@@ -124,6 +124,15 @@ struct OurScene {
     lmGeom* First(int i, bool sphere) { return sphere ? static_cast<lmGeom*>(&spheres[i]) : &firstBoxes[i]; }
 };
 
+// Pairs per second, and per pair the share that touched and the contacts found, to compare outcomes.
+void Report(benchmark::State& state, int64_t contacts, int64_t touching)
+{
+    const double pairs = static_cast<double>(state.iterations()) * kPairs;
+    state.SetItemsProcessed(state.iterations() * kPairs);
+    state.counters["touching"] = static_cast<double>(touching) / pairs;
+    state.counters["contacts"] = static_cast<double>(contacts) / pairs;
+}
+
 void RunOurs(benchmark::State& state, bool sphereFirst)
 {
     OurScene ours;
@@ -140,9 +149,7 @@ void RunOurs(benchmark::State& state, bool sphereFirst)
         }
         benchmark::DoNotOptimize(contacts);
     }
-    state.SetItemsProcessed(state.iterations() * kPairs);
-    state.counters["touching"] = static_cast<double>(touching) / (state.iterations() * kPairs);
-    state.counters["contacts"] = static_cast<double>(contacts) / (state.iterations() * kPairs);
+    Report(state, contacts, touching);
 }
 
 void RunOde(benchmark::State& state, bool sphereFirst)
@@ -158,9 +165,7 @@ void RunOde(benchmark::State& state, bool sphereFirst)
         }
         benchmark::DoNotOptimize(contacts);
     }
-    state.SetItemsProcessed(state.iterations() * kPairs);
-    state.counters["touching"] = static_cast<double>(touching) / (state.iterations() * kPairs);
-    state.counters["contacts"] = static_cast<double>(contacts) / (state.iterations() * kPairs);
+    Report(state, contacts, touching);
 }
 
 void BoxBox_Kelvane(benchmark::State& state) { RunOurs(state, false); }

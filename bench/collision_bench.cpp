@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 #include <ode/ode.h>
 
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -106,14 +107,12 @@ struct OdeScene {
 };
 
 struct OurScene {
-    std::vector<lmSphereGeom> spheres;
-    std::vector<lmBoxGeom> firstBoxes, secondBoxes;
+    // Shapes are engine objects, which do not copy: fixed arrays.
+    std::unique_ptr<lmSphereGeom[]> spheres{new lmSphereGeom[kPairs]};
+    std::unique_ptr<lmBoxGeom[]> firstBoxes{new lmBoxGeom[kPairs]}, secondBoxes{new lmBoxGeom[kPairs]};
     OurScene()
     {
         const Scene& s = TheScene();
-        spheres.resize(kPairs);
-        firstBoxes.resize(kPairs);
-        secondBoxes.resize(kPairs);
         for (int i = 0; i < kPairs; ++i) {
             spheres[i].m_fRadius = s.first[i].radius;
             firstBoxes[i].m_vSides = s.first[i].sides;

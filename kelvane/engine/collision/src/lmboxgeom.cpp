@@ -3,10 +3,22 @@
 #include "kelvane/math/lmplanegeom.h"
 
 #include "lmgeomaabb.h"
+#include "lmgeomarchive.h"
+#include "kelvane/object/lclassids.h"
 
 #include <cmath>
 
 namespace Kelvane_lib {
+
+L_IMPLEMENT_CLASS(lmBoxGeom, lmGeom, lClassVersion_lmBoxGeom, lCLSID_lmBoxGeom);
+
+void lmBoxGeom::Serialize(lOldArchive& archive)
+{
+    lmGeom::Serialize(archive);
+    lmSerializeFloat(archive, m_vSides.x);
+    lmSerializeFloat(archive, m_vSides.y);
+    lmSerializeFloat(archive, m_vSides.z);
+}
 
 lmBoxDesc lmBoxGeom::Place(const lmMatrix4& M) const
 {

@@ -6,6 +6,8 @@
 #include "kelvane/math/lmspheregeom.h"
 
 #include "lmgeomaabb.h"
+#include "lmgeomarchive.h"
+#include "kelvane/object/lclassids.h"
 
 namespace Kelvane_lib {
 
@@ -17,6 +19,15 @@ lmCapsuleDesc Capsule(const lmGeom* g, const lmMatrix4& M)
 }
 
 } // namespace
+
+L_IMPLEMENT_CLASS(lmCapsuleGeom, lmGeom, lClassVersion_lmCapsuleGeom, lCLSID_lmCapsuleGeom);
+
+void lmCapsuleGeom::Serialize(lOldArchive& archive)
+{
+    lmGeom::Serialize(archive);
+    lmSerializeFloat(archive, m_fRadius);
+    lmSerializeFloat(archive, m_fLength);
+}
 
 lmCapsuleDesc lmCapsuleGeom::Place(const lmMatrix4& M) const
 {

@@ -1,5 +1,8 @@
 #include "kelvane/math/lmcompositegeom.h"
 
+#include "kelvane/object/lclassids.h"
+#include "kelvane/object/loldarchive.h"
+
 #include "lmgeomaabb.h"
 #include "lmgeomregistry.h"
 
@@ -20,9 +23,34 @@ bool SameMatrix(const lmMatrix4& a, const lmMatrix4& b)
 
 } // namespace
 
+L_IMPLEMENT_CLASS(lmCompositeGeom, lmGeom, lClassVersion_lmCompositeGeom, lCLSID_lmCompositeGeom);
+
 lmCompositeGeom::lmCompositeGeom()
 {
     lmMatrix4::Identity(m_mTransform);
+}
+
+// The shapes are not part of the record: entries read back hold none until the caller sets them.
+void lmCompositeGeom::Serialize(lOldArchive& archive)
+{
+    lmGeom::Serialize(archive);
+    uint32_t count = static_cast<uint32_t>(m_subGeoms.Size());
+    archive.SerializeBytes(&count, sizeof count);
+    if (archive.IsLoading()) {
+        m_subGeoms.Reset();
+        if (!archive.CheckCount(count, 2 * sizeof(lmMatrix4)))
+            return;
+        m_subGeoms.SetReserve(static_cast<int>(count));
+        if (m_subGeoms.AddDefault(static_cast<int>(count)) < 0) {
+            archive.Fail("lmCompositeGeom: No memory for the sub-geometries\n");
+            return;
+        }
+    }
+    for (subGeom& entry : m_subGeoms) {
+        lmMatrix4::Serialize(archive, entry.m_mLocal);
+        lmMatrix4::Serialize(archive, entry.m_mCombined);
+    }
+    lmMatrix4::Serialize(archive, m_mTransform);
 }
 
 void lmCompositeGeom::AddSubGeom(lmGeom* geom, const lmMatrix4& local)

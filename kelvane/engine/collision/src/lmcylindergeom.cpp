@@ -1,8 +1,19 @@
 #include "kelvane/math/lmcylindergeom.h"
 
 #include "lmgeomaabb.h"
+#include "lmgeomarchive.h"
+#include "kelvane/object/lclassids.h"
 
 namespace Kelvane_lib {
+
+L_IMPLEMENT_CLASS(lmCylinderGeom, lmGeom, lClassVersion_lmCylinderGeom, lCLSID_lmCylinderGeom);
+
+void lmCylinderGeom::Serialize(lOldArchive& archive)
+{
+    lmGeom::Serialize(archive);
+    lmSerializeFloat(archive, m_fRadius);
+    lmSerializeFloat(archive, m_fLength);
+}
 
 void lmCylinderGeom::GetAABB(lmAABox& out, bool exact) const
 {

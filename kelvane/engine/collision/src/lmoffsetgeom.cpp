@@ -1,5 +1,8 @@
 #include "kelvane/math/lmoffsetgeom.h"
 
+#include "kelvane/object/lclassids.h"
+#include "kelvane/object/loldarchive.h"
+
 #include "lmgeomregistry.h"
 
 namespace Kelvane_lib {
@@ -15,9 +18,33 @@ lmMatrix4 Placed(const lmOffsetGeom& offset, const lmMatrix4& transform)
 
 } // namespace
 
+L_IMPLEMENT_CLASS(lmOffsetGeom, lmGeom, lClassVersion_lmOffsetGeom, lCLSID_lmOffsetGeom);
+
 lmOffsetGeom::lmOffsetGeom()
 {
     lmMatrix4::Identity(m_mOffset);
+}
+
+lmOffsetGeom::~lmOffsetGeom()
+{
+    if (m_bOwnsChild)
+        delete m_pChild;
+}
+
+// The child must be a new object of the record: a reference could be the offset itself or an offset
+// above it, whose collisions would never end, and the offset could not tell whether to free it.
+void lmOffsetGeom::Serialize(lOldArchive& archive)
+{
+    lmGeom::Serialize(archive);
+    if (archive.IsLoading()) {
+        if (m_bOwnsChild)
+            delete m_pChild;
+        m_pChild = archive.SerializeOwned<lmGeom>(nullptr);
+        m_bOwnsChild = m_pChild != nullptr;
+    } else {
+        archive.SerializeOwned<lmGeom>(m_pChild);
+    }
+    lmMatrix4::Serialize(archive, m_mOffset);
 }
 
 void lmOffsetGeom::GetAABB(lmAABox& out, bool exact) const

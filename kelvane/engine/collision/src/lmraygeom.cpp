@@ -4,8 +4,18 @@
 #include "kelvane/math/lmplanegeom.h"
 
 #include "lmgeomaabb.h"
+#include "lmgeomarchive.h"
+#include "kelvane/object/lclassids.h"
 
 namespace Kelvane_lib {
+
+L_IMPLEMENT_CLASS(lmRayGeom, lmGeom, lClassVersion_lmRayGeom, lCLSID_lmRayGeom);
+
+void lmRayGeom::Serialize(lOldArchive& archive)
+{
+    lmGeom::Serialize(archive);
+    lmSerializeFloat(archive, m_fLength);
+}
 
 lmRay lmRayGeom::Place(const lmMatrix4& M) const
 {

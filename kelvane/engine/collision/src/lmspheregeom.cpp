@@ -5,6 +5,8 @@
 #include "kelvane/math/lmraygeom.h"
 
 #include "lmgeomaabb.h"
+#include "lmgeomarchive.h"
+#include "kelvane/object/lclassids.h"
 
 #include <cmath>
 
@@ -26,6 +28,14 @@ lmSphereDesc PlaceScaled(const lmGeom* g, const lmMatrix4& M)
 }
 
 } // namespace
+
+L_IMPLEMENT_CLASS(lmSphereGeom, lmGeom, lClassVersion_lmSphereGeom, lCLSID_lmSphereGeom);
+
+void lmSphereGeom::Serialize(lOldArchive& archive)
+{
+    lmGeom::Serialize(archive);
+    lmSerializeFloat(archive, m_fRadius);
+}
 
 lmSphereDesc lmSphereGeom::Place(const lmMatrix4& M) const
 {

@@ -8,6 +8,8 @@
 namespace Kelvane_lib {
 
 class lmCompositeGeom : public lmGeom {
+    L_DECLARE_CLASS(lmCompositeGeom)
+
 public:
     struct subGeom {
         lmGeom* m_pGeom;
@@ -17,6 +19,7 @@ public:
 
     lmCompositeGeom();
 
+    void Serialize(lOldArchive& archive) override;
     void GetAABB(lmAABox& out, bool exact) const override;
     int GetClassId() const override { return kClassComposite; }
 

@@ -6,7 +6,10 @@
 namespace Kelvane_lib {
 
 class lmCylinderGeom : public lmGeom {
+    L_DECLARE_CLASS(lmCylinderGeom)
+
 public:
+    void Serialize(lOldArchive& archive) override;
     void GetAABB(lmAABox& out, bool exact) const override;
     int GetClassId() const override { return kClassCylinder; }
 

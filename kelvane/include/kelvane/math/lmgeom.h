@@ -8,6 +8,7 @@
 #include "kelvane/math/lmaabox.h"
 #include "kelvane/math/lmgeomcontact.h"
 #include "kelvane/math/lmmatrix.h"
+#include "kelvane/object/lobject.h"
 
 #include <cstdint>
 
@@ -36,7 +37,9 @@ struct geomClassDefinition {
     lArray<geomColliderDefinition, TArrayTrait<3, 8, 16>> m_colliders;
 };
 
-class lmGeom {
+class lmGeom : public lObject {
+    L_DECLARE_CLASS(lmGeom)
+
 public:
     enum : int {
         kClassSphere = 0,
@@ -55,7 +58,9 @@ public:
     };
 
     lmGeom() = default;
-    virtual ~lmGeom() = default;
+
+    // Every shape's record starts with the base word.
+    void Serialize(lOldArchive& archive) override;
 
     // The box in the shape's local frame: exact, or loose enough to hold the shape under any rotation
     // about its local origin.

@@ -1,4 +1,5 @@
-// One child shape placed by a matrix; collision class 4. It does not own its child.
+// One child shape placed by a matrix; collision class 4. It does not own a child given to it; a child
+// read from an archive is owned, since nothing else holds it.
 #pragma once
 
 #include "kelvane/math/lmgeom.h"
@@ -6,9 +7,13 @@
 namespace Kelvane_lib {
 
 class lmOffsetGeom : public lmGeom {
+    L_DECLARE_CLASS(lmOffsetGeom)
+
 public:
     lmOffsetGeom();
+    ~lmOffsetGeom() override;
 
+    void Serialize(lOldArchive& archive) override;
     void GetAABB(lmAABox& out, bool exact) const override;
     int GetClassId() const override { return kClassOffset; }
 
@@ -18,6 +23,7 @@ public:
 
     lmGeom* m_pChild = nullptr;
     lmMatrix4 m_mOffset;
+    bool m_bOwnsChild = false;
 };
 
 } // namespace Kelvane_lib

@@ -8,7 +8,10 @@
 namespace Kelvane_lib {
 
 class lmPlaneGeom : public lmGeom {
+    L_DECLARE_CLASS(lmPlaneGeom)
+
 public:
+    void Serialize(lOldArchive& archive) override;
     void GetAABB(lmAABox& out, bool exact) const override;
     int GetClassId() const override { return kClassPlane; }
     // The shape placed in the world by M.

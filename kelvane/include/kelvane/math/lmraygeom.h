@@ -8,7 +8,10 @@
 namespace Kelvane_lib {
 
 class lmRayGeom : public lmGeom {
+    L_DECLARE_CLASS(lmRayGeom)
+
 public:
+    void Serialize(lOldArchive& archive) override;
     void GetAABB(lmAABox& out, bool exact) const override;
     int GetClassId() const override { return kClassRay; }
     // The shape placed in the world by M.

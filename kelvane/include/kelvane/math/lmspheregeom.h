@@ -7,7 +7,10 @@
 namespace Kelvane_lib {
 
 class lmSphereGeom : public lmGeom {
+    L_DECLARE_CLASS(lmSphereGeom)
+
 public:
+    void Serialize(lOldArchive& archive) override;
     void GetAABB(lmAABox& out, bool exact) const override;
     int GetClassId() const override { return kClassSphere; }
     // The shape placed in the world by M.

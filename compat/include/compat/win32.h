@@ -27,7 +27,7 @@ typedef uintptr_t WPARAM;
 typedef intptr_t LPARAM;
 typedef intptr_t LRESULT;
 typedef ULONG_PTR DWORD_PTR;
-typedef long HRESULT;
+typedef LONG HRESULT; // 32 bits, so FAILED() sees the top bit of codes such as 0x8876086C
 typedef void* LPVOID;
 typedef const void* LPCVOID;
 typedef char* LPSTR;
@@ -186,6 +186,10 @@ struct MINMAXINFO {
 #define WM_EXITSIZEMOVE 0x0232
 #define WM_NOTIFY 0x004E
 #define WM_USER 0x0400
+
+#define MAKELPARAM(low, high) ((LPARAM)(DWORD)(((WORD)(low)) | (((DWORD)(WORD)(high)) << 16)))
+#define LOWORD(value) ((WORD)(((DWORD_PTR)(value)) & 0xFFFF))
+#define HIWORD(value) ((WORD)((((DWORD_PTR)(value)) >> 16) & 0xFFFF))
 
 #define SIZE_RESTORED 0
 #define SIZE_MINIMIZED 1

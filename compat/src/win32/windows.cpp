@@ -73,7 +73,7 @@ Window* FindWindowByNative(void* native)
 void ClientSizeOf(const Window& window, LONG* width, LONG* height)
 {
     LONG l, t, r, b;
-    FrameOf(window.style, &l, &t, &r, &b);
+    FrameOf(window.frameStyle, &l, &t, &r, &b);
     *width = std::max<LONG>(0, window.rect.right - window.rect.left - l - r);
     *height = std::max<LONG>(0, window.rect.bottom - window.rect.top - t - b);
 }
@@ -132,6 +132,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     window->title = windowName ? windowName : "";
     window->proc = proc ? proc : DefWindowProcA;
     window->style = style;
+    window->frameStyle = style;
     window->exStyle = exStyle;
     window->cursor = wc ? wc->wc.hCursor : nullptr;
     if (x == CW_USEDEFAULT)
@@ -236,6 +237,7 @@ BOOL SetWindowPos(HWND hwnd, HWND, int x, int y, int cx, int cy, UINT flags)
     }
     if (flags & SWP_SHOWWINDOW)
         w->visible = true;
+    w->frameStyle = w->style;
     if (g_backend)
         g_backend->Moved(*w);
     return TRUE;

@@ -242,6 +242,7 @@ struct MINMAXINFO {
 #define GWLP_USERDATA (-21)
 #define GWLP_WNDPROC (-4)
 #define GCL_HCURSOR (-12)
+#define GCLP_HCURSOR (-12)
 
 #define SW_HIDE 0
 #define SW_SHOWNORMAL 1
@@ -425,6 +426,7 @@ LONG SetWindowLongA(HWND hwnd, int index, LONG value);
 LONG_PTR GetWindowLongPtrA(HWND hwnd, int index);
 LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value);
 DWORD GetClassLongA(HWND hwnd, int index);
+ULONG_PTR GetClassLongPtrA(HWND hwnd, int index);
 BOOL SetWindowTextA(HWND hwnd, LPCSTR text);
 HWND GetForegroundWindow();
 HWND SetFocus(HWND hwnd);

@@ -312,6 +312,10 @@ bool InstallWindowBackend()
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+    // Loaded once for the program: SDL would unload the GL driver with the last GL window and load it
+    // again with the next, which is slow and leaves the driver's own allocations without a name.
+    if (SDL_GL_LoadLibrary(nullptr) != 0)
+        std::fprintf(stderr, "SDL: no GL library: %s\n", SDL_GetError());
     SetWindowBackend(&g_backend);
     AddEventSink(TranslateWindowEvent, nullptr);
     return true;

@@ -287,13 +287,15 @@ LONG SetWindowLongA(HWND hwnd, int index, LONG value)
     return static_cast<LONG>(SetWindowLongPtrA(hwnd, index, v));
 }
 
-DWORD GetClassLongA(HWND hwnd, int index)
+ULONG_PTR GetClassLongPtrA(HWND hwnd, int index)
 {
     Window* w = FindWindow(hwnd);
-    if (!w || index != GCL_HCURSOR)
+    if (!w || index != GCLP_HCURSOR)
         return 0;
-    return static_cast<DWORD>(reinterpret_cast<uintptr_t>(w->cursor));
+    return reinterpret_cast<ULONG_PTR>(w->cursor);
 }
+
+DWORD GetClassLongA(HWND hwnd, int index) { return static_cast<DWORD>(GetClassLongPtrA(hwnd, index)); }
 
 BOOL SetWindowTextA(HWND hwnd, LPCSTR text)
 {

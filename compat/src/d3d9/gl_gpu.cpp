@@ -1,5 +1,5 @@
-// The GL back end: one OpenGL 3.3 core context per device, kept current on a hidden window of its own so
-// that application windows can come and go. Surfaces are textures (colour) and renderbuffers (depth),
+// The GL back end: one OpenGL 3.3 core context per device, made on a hidden window of its own so that
+// application windows can come and go; after a present it stays current on the presented window. Surfaces are textures (colour) and renderbuffers (depth),
 // drawn through one framebuffer object; Present blits the back buffer into the window, upside down
 // because surfaces keep Direct3D's top row first.
 #include "gpu.h"
@@ -249,8 +249,8 @@ public:
         glBlitFramebuffer(0, 0, w, h, x0, y0 + vh, x0 + vw, y0, GL_COLOR_BUFFER_BIT,
                           (vw == w && vh == h) ? GL_NEAREST : GL_LINEAR);
         SDL_GL_SwapWindow(native);
-        m_attachedFbo = false;
-        SDL_GL_MakeCurrent(m_anchor, m_context);
+        m_attachedFbo = false; // the context stays current on this window: switching back costs a frame's worth
+
         return D3D_OK;
     }
 
@@ -274,6 +274,7 @@ public:
 private:
     void MakeCurrent()
     {
+        // Any window of ours will do for drawing into framebuffer objects; a destroyed one has let go.
         if (SDL_GL_GetCurrentContext() != m_context || SDL_GL_GetCurrentWindow() == nullptr)
             SDL_GL_MakeCurrent(m_anchor, m_context);
     }

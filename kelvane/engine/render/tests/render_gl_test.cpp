@@ -24,6 +24,36 @@ bool Near(D3DCOLOR a, D3DCOLOR b, int tolerance)
     return true;
 }
 
+// Feeds an SDL event through the router and dispatches what it became, as the game's loop would.
+void Deliver(const SDL_Event& event)
+{
+    compat::sdl::Inject(event);
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE) && msg.message != WM_QUIT) {
+        PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE);
+        DispatchMessageA(&msg);
+    }
+}
+
+SDL_Event WindowEvent(HWND window, Uint8 what)
+{
+    SDL_Event e = {};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = what;
+    e.window.windowID = SDL_GetWindowID(compat::sdl::NativeWindow(window));
+    return e;
+}
+
+SDL_Event AltKey(HWND window, Uint32 type, SDL_Keycode key)
+{
+    SDL_Event e = {};
+    e.type = type;
+    e.key.windowID = SDL_GetWindowID(compat::sdl::NativeWindow(window));
+    e.key.keysym.sym = key;
+    e.key.keysym.mod = KMOD_LALT;
+    return e;
+}
+
 class RenderGL : public ::testing::Test {
 protected:
     void SetUp() override
@@ -59,10 +89,13 @@ TEST_F(RenderGL, SurfacesClearToTheColourAsked)
             lRender::BufferSwap();
             EXPECT_EQ(compat::d3d9::PresentCount(lRender::GetDevice()), ++presents);
         }
-        // An inactive surface (minimised here) is not presented.
-        SendMessageA(s->GetWindow(), WM_SIZE, SIZE_MINIMIZED, 0);
+        // A minimised surface is inactive and not presented until it is restored.
+        Deliver(WindowEvent(s->GetWindow(), SDL_WINDOWEVENT_MINIMIZED));
+        EXPECT_FALSE(s->m_bActive);
         lRender::BufferSwap();
         EXPECT_EQ(compat::d3d9::PresentCount(lRender::GetDevice()), presents);
+        Deliver(WindowEvent(s->GetWindow(), SDL_WINDOWEVENT_RESTORED));
+        EXPECT_TRUE(s->m_bActive);
         lRender::SurfaceDestroy(s);
         EXPECT_EQ(lRender::GetDevice(), nullptr);
     }
@@ -74,7 +107,11 @@ TEST_F(RenderGL, AltEnterSwitchesTheWindow)
     ASSERT_NE(s, nullptr);
     SDL_Window* native = compat::sdl::NativeWindow(s->GetWindow());
     ASSERT_NE(native, nullptr);
-    SendMessageA(s->GetWindow(), WM_SYSKEYUP, VK_RETURN, 0xE0000001);
+    // Alt+Enter as SDL reports it: the key goes down and up with Alt held.
+    Deliver(AltKey(s->GetWindow(), SDL_KEYDOWN, SDLK_RETURN));
+    EXPECT_FALSE(s->GetDesc().m_uFlags & lrSurfaceDesc::kWindowed) << "the switch comes with the key's release";
+    Deliver(AltKey(s->GetWindow(), SDL_KEYUP, SDLK_RETURN));
+    EXPECT_TRUE(s->GetDesc().m_uFlags & lrSurfaceDesc::kWindowed);
     EXPECT_EQ(SDL_GetWindowFlags(native) & SDL_WINDOW_FULLSCREEN, 0u);
     int w = 0, h = 0;
     SDL_GetWindowSize(native, &w, &h);
@@ -93,11 +130,7 @@ TEST_F(RenderGL, ClosingTheWindowAsksToQuit)
 {
     lrSurfaceInternal* s = lRender::SurfaceCreate(GameDesc(true));
     ASSERT_NE(s, nullptr);
-    SDL_Event close = {};
-    close.type = SDL_WINDOWEVENT;
-    close.window.event = SDL_WINDOWEVENT_CLOSE;
-    close.window.windowID = SDL_GetWindowID(compat::sdl::NativeWindow(s->GetWindow()));
-    compat::sdl::Inject(close);
+    compat::sdl::Inject(WindowEvent(s->GetWindow(), SDL_WINDOWEVENT_CLOSE));
     MSG msg;
     bool quit = false;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {

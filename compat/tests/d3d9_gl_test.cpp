@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <epoxy/gl.h>
+
 #include <cstdlib>
 
 namespace {
@@ -128,11 +130,14 @@ TEST_F(GLDevice, ClearKeepsToRectanglesViewportAndRowOrder)
     EXPECT_TRUE(Near(Pixel(40, 20), 0x7F00FF00, 0)) << "inside the viewport, alpha kept";
     EXPECT_TRUE(Near(Pixel(10, 20), 0xFF000000, 0)) << "outside the viewport";
 
-    // The write masks of the render states do not limit a clear.
-    device->SetRenderState(D3DRS_COLORWRITEENABLE, 0);
-    device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
-    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0);
+    // Direct3D clears whatever the write masks are; GL would honour them, so the device must lift them.
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glDepthMask(GL_FALSE);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF0000FF, 1.0f, 0);
     EXPECT_TRUE(Near(Pixel(40, 20), 0xFF0000FF, 0));
+    GLboolean colourMask[4] = {GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE};
+    glGetBooleanv(GL_COLOR_WRITEMASK, colourMask);
+    EXPECT_EQ(colourMask[0], GL_FALSE) << "and put them back for the draws that follow";
 }
 
 TEST_F(GLDevice, SixteenBitBackBuffer)

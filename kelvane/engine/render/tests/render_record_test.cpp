@@ -143,6 +143,17 @@ TEST_F(RenderModule, WindowedSurfaceMakesTheDevice)
     EXPECT_TRUE(Calls().lines.empty());
 }
 
+TEST_F(RenderModule, WindowedTakesTheDesktopFormatWhateverWasAsked)
+{
+    lrSurfaceDesc d = GameDesc(true, 320, 200);
+    d.m_uColourBits = 16;
+    lrSurfaceInternal* s = lRender::SurfaceCreate(d);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->m_Params.BackBufferFormat, D3DFMT_X8R8G8B8);
+    EXPECT_EQ(s->m_Params.BackBufferWidth, 320u);
+    EXPECT_EQ(s->GetDesc().m_uColourBits, 16u) << "the descriptor keeps the chosen table entry";
+}
+
 TEST_F(RenderModule, FullScreenSurface)
 {
     lrSurfaceInternal* s = Create(false);

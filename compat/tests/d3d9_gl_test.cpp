@@ -2,6 +2,7 @@
 // full screen takes the desktop.
 #include "compat/d3d9.h"
 #include "compat/d3d9hooks.h"
+#include "test_window.h"
 #include "sdl_window.h"
 
 #include <gtest/gtest.h>
@@ -12,22 +13,6 @@
 
 namespace {
 
-HWND MakeWindow(DWORD style, int width, int height)
-{
-    static bool registered = false;
-    if (!registered) {
-        WNDCLASSEXA wc = {};
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = DefWindowProcA;
-        wc.lpszClassName = "GLTestWindow";
-        RegisterClassExA(&wc);
-        registered = true;
-    }
-    RECT r = {0, 0, width, height};
-    AdjustWindowRect(&r, style, FALSE);
-    return CreateWindowExA(0, "GLTestWindow", "gl test", style, CW_USEDEFAULT, CW_USEDEFAULT, r.right - r.left,
-                           r.bottom - r.top, nullptr, nullptr, nullptr, nullptr);
-}
 
 // Channel by channel within a tolerance: 16-bit formats lose low bits.
 ::testing::AssertionResult Near(D3DCOLOR actual, D3DCOLOR expected, int tolerance)
@@ -61,7 +46,7 @@ protected:
 
     void Open(bool windowed, UINT width, UINT height, D3DFORMAT format)
     {
-        window = MakeWindow(windowed ? 0x90CE0000u : 0x80080000u, static_cast<int>(width), static_cast<int>(height));
+        window = MakeTestWindow(windowed ? 0x90CE0000u : 0x80080000u, static_cast<int>(width), static_cast<int>(height));
         ASSERT_NE(window, nullptr);
         params = {};
         params.BackBufferWidth = width;

@@ -1,6 +1,7 @@
 // The device's Direct3D rules on the recording back end: no display needed.
 #include "compat/d3d9.h"
 #include "compat/d3d9hooks.h"
+#include "test_window.h"
 
 #include <gtest/gtest.h>
 
@@ -8,20 +9,6 @@ namespace {
 
 using compat::d3d9::Calls;
 
-HWND MakeWindow(int width, int height)
-{
-    static bool registered = false;
-    if (!registered) {
-        WNDCLASSEXA wc = {};
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = DefWindowProcA;
-        wc.lpszClassName = "RecordTestWindow";
-        RegisterClassExA(&wc);
-        registered = true;
-    }
-    return CreateWindowExA(0, "RecordTestWindow", "t", WS_POPUP, 0, 0, width, height, nullptr, nullptr, nullptr,
-                           nullptr);
-}
 
 D3DPRESENT_PARAMETERS Windowed(HWND window, bool depth)
 {
@@ -43,7 +30,7 @@ protected:
         compat::d3d9::SetBackend(compat::d3d9::Backend::Recording);
         d3d = Direct3DCreate9(D3D_SDK_VERSION);
         ASSERT_NE(d3d, nullptr);
-        window = MakeWindow(320, 240);
+        window = MakeTestWindow(WS_POPUP, 320, 240);
         params = Windowed(window, true);
         ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_HARDWARE_VERTEXPROCESSING, &params, &device),
                   D3D_OK);

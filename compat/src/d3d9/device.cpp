@@ -36,6 +36,18 @@ bool Intersect(const RECT& a, const RECT& b, RECT* out)
     return out->left < out->right && out->top < out->bottom;
 }
 
+// Hands out a bound object with a new reference, as the Get calls of Direct3D do.
+template <class Interface>
+HRESULT GetBound(Object* bound, Interface** out)
+{
+    if (!out)
+        return D3DERR_INVALIDCALL;
+    *out = dynamic_cast<Interface*>(bound);
+    if (*out)
+        (*out)->AddRef();
+    return D3D_OK;
+}
+
 int LoseAtPresentFromEnvironment()
 {
     const char* text = std::getenv("COMPAT_D3D9_LOSE_AT_PRESENT");
@@ -674,12 +686,9 @@ HRESULT Device::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture)
 HRESULT Device::GetTexture(DWORD stage, IDirect3DBaseTexture9** texture)
 {
     Note("GetTexture", stage);
-    if (!texture || stage >= D3D_SAMPLER_COUNT)
+    if (stage >= D3D_SAMPLER_COUNT)
         return D3DERR_INVALIDCALL;
-    *texture = dynamic_cast<IDirect3DBaseTexture9*>(m_pTextures[stage]);
-    if (*texture)
-        (*texture)->AddRef();
-    return D3D_OK;
+    return GetBound(m_pTextures[stage], texture);
 }
 
 HRESULT Device::SetVertexDeclaration(IDirect3DVertexDeclaration9* declaration)
@@ -689,15 +698,7 @@ HRESULT Device::SetVertexDeclaration(IDirect3DVertexDeclaration9* declaration)
     return D3D_OK;
 }
 
-HRESULT Device::GetVertexDeclaration(IDirect3DVertexDeclaration9** declaration)
-{
-    if (!declaration)
-        return D3DERR_INVALIDCALL;
-    *declaration = dynamic_cast<IDirect3DVertexDeclaration9*>(m_pDeclaration);
-    if (*declaration)
-        (*declaration)->AddRef();
-    return D3D_OK;
-}
+HRESULT Device::GetVertexDeclaration(IDirect3DVertexDeclaration9** declaration) { return GetBound(m_pDeclaration, declaration); }
 
 HRESULT Device::SetVertexShader(IDirect3DVertexShader9* shader)
 {
@@ -706,15 +707,7 @@ HRESULT Device::SetVertexShader(IDirect3DVertexShader9* shader)
     return D3D_OK;
 }
 
-HRESULT Device::GetVertexShader(IDirect3DVertexShader9** shader)
-{
-    if (!shader)
-        return D3DERR_INVALIDCALL;
-    *shader = dynamic_cast<IDirect3DVertexShader9*>(m_pVertexShader);
-    if (*shader)
-        (*shader)->AddRef();
-    return D3D_OK;
-}
+HRESULT Device::GetVertexShader(IDirect3DVertexShader9** shader) { return GetBound(m_pVertexShader, shader); }
 
 HRESULT Device::SetPixelShader(IDirect3DPixelShader9* shader)
 {
@@ -723,15 +716,7 @@ HRESULT Device::SetPixelShader(IDirect3DPixelShader9* shader)
     return D3D_OK;
 }
 
-HRESULT Device::GetPixelShader(IDirect3DPixelShader9** shader)
-{
-    if (!shader)
-        return D3DERR_INVALIDCALL;
-    *shader = dynamic_cast<IDirect3DPixelShader9*>(m_pPixelShader);
-    if (*shader)
-        (*shader)->AddRef();
-    return D3D_OK;
-}
+HRESULT Device::GetPixelShader(IDirect3DPixelShader9** shader) { return GetBound(m_pPixelShader, shader); }
 
 HRESULT Device::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset, UINT stride)
 {
@@ -746,11 +731,8 @@ HRESULT Device::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UIN
 
 HRESULT Device::GetStreamSource(UINT stream, IDirect3DVertexBuffer9** buffer, UINT* offset, UINT* stride)
 {
-    if (stream >= 16 || !buffer || !offset || !stride)
+    if (stream >= 16 || !offset || !stride || FAILED(GetBound(m_streams[stream].buffer, buffer)))
         return D3DERR_INVALIDCALL;
-    *buffer = dynamic_cast<IDirect3DVertexBuffer9*>(m_streams[stream].buffer);
-    if (*buffer)
-        (*buffer)->AddRef();
     *offset = m_streams[stream].offset;
     *stride = m_streams[stream].stride;
     return D3D_OK;
@@ -763,15 +745,7 @@ HRESULT Device::SetIndices(IDirect3DIndexBuffer9* buffer)
     return D3D_OK;
 }
 
-HRESULT Device::GetIndices(IDirect3DIndexBuffer9** buffer)
-{
-    if (!buffer)
-        return D3DERR_INVALIDCALL;
-    *buffer = dynamic_cast<IDirect3DIndexBuffer9*>(m_pIndices);
-    if (*buffer)
-        (*buffer)->AddRef();
-    return D3D_OK;
-}
+HRESULT Device::GetIndices(IDirect3DIndexBuffer9** buffer) { return GetBound(m_pIndices, buffer); }
 
 HRESULT Device::SetVertexShaderConstantF(UINT start, const float* data, UINT count)
 {

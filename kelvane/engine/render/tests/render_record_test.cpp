@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 using namespace Kelvane_lib;
 using namespace Kelvane_lib::lRenderPC_Private;
 using compat::d3d9::Calls;
@@ -51,30 +53,31 @@ TEST(RenderFormats, ChoiceTable)
         {32, 0, true, D3DFMT_A16B16G16R16F, 48, 16}, {96, 32, true, D3DFMT_A32B32G32R32F, 96, 32},
         {97, 0, false, D3DFMT_UNKNOWN, 0, 0},       {0, 33, false, D3DFMT_UNKNOWN, 0, 0},
     };
-    for (const Case& c : colour) {
-        D3DFORMAT f = D3DFMT_UNKNOWN;
-        uint32_t a = 0, b = 0;
-        ASSERT_EQ(ChooseColourFormat(c.first, c.second, &f, &a, &b), c.found) << c.first << "/" << c.second;
-        if (c.found) {
-            EXPECT_EQ(f, c.format) << c.first << "/" << c.second;
-            EXPECT_EQ(a, c.chosenFirst);
-            EXPECT_EQ(b, c.chosenSecond);
-        }
-    }
     const Case depth[] = {
         {0, 0, true, D3DFMT_D16, 16, 0},    {16, 0, true, D3DFMT_D16, 16, 0},   {16, 1, true, D3DFMT_D24S8, 24, 8},
         {24, 8, true, D3DFMT_D24S8, 24, 8}, {24, 0, true, D3DFMT_D32, 32, 0}, {15, 1, true, D3DFMT_D15S1, 15, 1},
         {32, 0, true, D3DFMT_D32, 32, 0},   {24, 4, true, D3DFMT_D24S8, 24, 8}, {33, 0, false, D3DFMT_UNKNOWN, 0, 0},
         {0, 9, false, D3DFMT_UNKNOWN, 0, 0},
     };
-    for (const Case& c : depth) {
-        D3DFORMAT f = D3DFMT_UNKNOWN;
-        uint32_t a = 0, b = 0;
-        ASSERT_EQ(ChooseDepthStencilFormat(c.first, c.second, &f, &a, &b), c.found) << c.first << "/" << c.second;
-        if (c.found) {
-            EXPECT_EQ(f, c.format) << c.first << "/" << c.second;
-            EXPECT_EQ(a, c.chosenFirst);
-            EXPECT_EQ(b, c.chosenSecond);
+    using Chooser = bool (*)(uint32_t, uint32_t, D3DFORMAT*, uint32_t*, uint32_t*);
+    const struct {
+        const char* table;
+        Chooser choose;
+        const Case* cases;
+        size_t count;
+    } tables[] = {{"colour", ChooseColourFormat, colour, std::size(colour)},
+                  {"depth", ChooseDepthStencilFormat, depth, std::size(depth)}};
+    for (const auto& t : tables) {
+        for (size_t i = 0; i < t.count; ++i) {
+            const Case& c = t.cases[i];
+            D3DFORMAT f = D3DFMT_UNKNOWN;
+            uint32_t a = 0, b = 0;
+            ASSERT_EQ(t.choose(c.first, c.second, &f, &a, &b), c.found) << t.table << " " << c.first << "/" << c.second;
+            if (c.found) {
+                EXPECT_EQ(f, c.format) << t.table << " " << c.first << "/" << c.second;
+                EXPECT_EQ(a, c.chosenFirst);
+                EXPECT_EQ(b, c.chosenSecond);
+            }
         }
     }
 }

@@ -48,6 +48,15 @@ HRESULT GetBound(Object* bound, Interface** out)
     return D3D_OK;
 }
 
+// Get*State: a number that names no state reads as 0 and fails.
+HRESULT ReadState(const DWORD* stored, DWORD* value)
+{
+    if (!value)
+        return D3DERR_INVALIDCALL;
+    *value = stored ? *stored : 0;
+    return stored ? D3D_OK : D3DERR_INVALIDCALL;
+}
+
 int LoseAtPresentFromEnvironment()
 {
     const char* text = std::getenv("COMPAT_D3D9_LOSE_AT_PRESENT");
@@ -478,7 +487,7 @@ HRESULT Device::CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT f
 HRESULT Device::SetRenderTarget(DWORD index, IDirect3DSurface9* surface)
 {
     Note("SetRenderTarget", index, surface);
-    auto* s = static_cast<Surface*>(surface);
+    auto* s = dynamic_cast<Surface*>(surface);
     if (index != 0 || !s || s->kind() != SurfaceKind::RenderTarget || s->device() != this)
         return D3DERR_INVALIDCALL;
     Bind(m_pRenderTarget, s);
@@ -503,7 +512,7 @@ HRESULT Device::GetRenderTarget(DWORD index, IDirect3DSurface9** surface)
 HRESULT Device::SetDepthStencilSurface(IDirect3DSurface9* surface)
 {
     Note("SetDepthStencilSurface", surface);
-    auto* s = static_cast<Surface*>(surface);
+    auto* s = dynamic_cast<Surface*>(surface);
     if (s && (s->kind() != SurfaceKind::DepthStencil || s->device() != this))
         return D3DERR_INVALIDCALL;
     Bind(m_pDepthStencil, s);
@@ -617,14 +626,8 @@ HRESULT Device::SetRenderState(D3DRENDERSTATETYPE state, DWORD value)
 HRESULT Device::GetRenderState(D3DRENDERSTATETYPE state, DWORD* value)
 {
     Note("GetRenderState", state);
-    if (!value)
-        return D3DERR_INVALIDCALL;
-    if (state >= D3D_RENDERSTATE_COUNT || !IsRenderState(state)) {
-        *value = 0;
-        return D3DERR_INVALIDCALL;
-    }
-    *value = m_renderStates[state];
-    return D3D_OK;
+    const bool valid = state < D3D_RENDERSTATE_COUNT && IsRenderState(state);
+    return ReadState(valid ? &m_renderStates[state] : nullptr, value);
 }
 
 HRESULT Device::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value)
@@ -639,14 +642,8 @@ HRESULT Device::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD v
 HRESULT Device::GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD* value)
 {
     Note("GetSamplerState", sampler, type);
-    if (!value)
-        return D3DERR_INVALIDCALL;
-    if (sampler >= D3D_SAMPLER_COUNT || type >= D3D_SAMPLERSTATE_COUNT || !IsSamplerState(type)) {
-        *value = 0;
-        return D3DERR_INVALIDCALL;
-    }
-    *value = m_samplerStates[sampler][type];
-    return D3D_OK;
+    const bool valid = sampler < D3D_SAMPLER_COUNT && type < D3D_SAMPLERSTATE_COUNT && IsSamplerState(type);
+    return ReadState(valid ? &m_samplerStates[sampler][type] : nullptr, value);
 }
 
 HRESULT Device::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value)
@@ -661,14 +658,8 @@ HRESULT Device::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type,
 HRESULT Device::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* value)
 {
     Note("GetTextureStageState", stage, type);
-    if (!value)
-        return D3DERR_INVALIDCALL;
-    if (stage >= D3D_TEXTURESTAGE_COUNT || type >= D3D_TEXTURESTAGESTATE_COUNT || !IsStageState(type)) {
-        *value = 0;
-        return D3DERR_INVALIDCALL;
-    }
-    *value = m_stageStates[stage][type];
-    return D3D_OK;
+    const bool valid = stage < D3D_TEXTURESTAGE_COUNT && type < D3D_TEXTURESTAGESTATE_COUNT && IsStageState(type);
+    return ReadState(valid ? &m_stageStates[stage][type] : nullptr, value);
 }
 
 // Bindings. The objects behind textures, buffers, declarations and shaders come with the resource layer;
@@ -867,7 +858,7 @@ HRESULT Device::GetDeviceCaps(D3DCAPS9* caps)
 HRESULT Device::SetCursorProperties(UINT hotSpotX, UINT hotSpotY, IDirect3DSurface9* image)
 {
     Note("SetCursorProperties", hotSpotX, hotSpotY, image);
-    auto* s = static_cast<Surface*>(image);
+    auto* s = dynamic_cast<Surface*>(image);
     if (!s || s->desc().Format != D3DFMT_A8R8G8B8 || hotSpotX >= s->desc().Width || hotSpotY >= s->desc().Height)
         return D3DERR_INVALIDCALL;
     return D3D_OK;

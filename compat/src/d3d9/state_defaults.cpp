@@ -1,6 +1,5 @@
 #include "state_defaults.h"
 
-#include <cstring>
 
 namespace compat::d3d9 {
 

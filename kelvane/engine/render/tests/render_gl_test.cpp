@@ -24,15 +24,23 @@ bool Near(D3DCOLOR a, D3DCOLOR b, int tolerance)
     return true;
 }
 
-// Feeds an SDL event through the router and dispatches what it became, as the game's loop would.
-void Deliver(const SDL_Event& event)
+void DispatchPending()
 {
-    compat::sdl::Inject(event);
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE) && msg.message != WM_QUIT) {
         PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE);
         DispatchMessageA(&msg);
     }
+}
+
+// Feeds an SDL event through the router and dispatches what it became, as the game's loop would. What the
+// display sent on its own (an X server maps and sizes new windows) is handled first.
+void Deliver(const SDL_Event& event)
+{
+    SDL_Delay(50);
+    DispatchPending();
+    compat::sdl::Inject(event);
+    DispatchPending();
 }
 
 SDL_Event WindowEvent(HWND window, Uint8 what)

@@ -1,42 +1,17 @@
 // Sections whose names are patterns, for settings shared by families of names ("track*").
 #include "kelvane/config/lconfigfile.h"
 
-#include <cctype>
+#include "kelvane/platform/lfile.h"
+
+#include <cstring>
 
 namespace Kelvane_lib {
 
 namespace {
 
-// Iterative match that backtracks only to the last '*', so hostile patterns cost at most
-// pattern length times name length. Every literal character that compares equal counts, also in
-// attempts abandoned after a '*'.
-bool MatchScored(const char* pattern, const char* name, int& score)
+bool MatchScored(const char* pattern, const char* name, int32_t& score)
 {
-    const char* p = pattern;
-    const char* n = name;
-    const char* star = nullptr;
-    const char* starName = nullptr;
-    while (*n) {
-        if (*p == '*') {
-            star = ++p;
-            starName = n;
-        } else if (*p == '?') {
-            ++p;
-            ++n;
-        } else if (*p && std::tolower(static_cast<unsigned char>(*p)) == std::tolower(static_cast<unsigned char>(*n))) {
-            ++score;
-            ++p;
-            ++n;
-        } else if (star) {
-            p = star;
-            n = ++starName;
-        } else {
-            return false;
-        }
-    }
-    while (*p == '*')
-        ++p;
-    return *p == '\0';
+    return lPlatform_WildcardMatch(pattern, std::strlen(pattern), name, &score);
 }
 
 } // namespace

@@ -13,7 +13,7 @@ namespace {
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
 
-// Parses text[0, length) in place, writing NULs over the separators.
+// Parses [text, end) in place, writing NULs over the separators.
 void ParseInto(lConfigFile& file, char* text, char* end)
 {
     const char* section = nullptr;

@@ -193,10 +193,15 @@ bool lStorage::CloseSaveLocation()
 
 bool lStorage::SaveFilePath(const char* fileName, lString& path) const
 {
-    // Without a location the name would land wherever an empty folder path points.
+    // Without a location the name would land wherever an empty folder path points; a name with
+    // separators could leave the folder.
     if (!L_ASSERT(m_bLocationOpen, "m_bLocationOpen") || !fileName)
         return false;
     AppendSaveFilename(fileName, m_path.CStr(), path);
+    if (!IsSaveFileName(fileName)) {
+        lPrintfChannel(kChannel, "Refused save file name: %s\n", fileName);
+        return false;
+    }
     return true;
 }
 
@@ -206,10 +211,6 @@ int32_t lStorage::GetFileSize(const char* fileName)
     if (!SaveFilePath(fileName, path))
         return -1;
     lPrintfChannel(kChannel, "Performing file size %s (%s)\n", fileName, path.CStr());
-    if (!IsSaveFileName(fileName)) {
-        lPrintfChannel(kChannel, "Refused save file name: %s\n", fileName);
-        return -1;
-    }
     if (!Open(path.CStr(), kAccessRead))
         return -1;
     const int32_t size = lPlatform_FileLength(m_curFileHandle);
@@ -224,10 +225,6 @@ bool lStorage::LoadFile(const char* fileName, void* buffer, int32_t size, int32_
     if (!SaveFilePath(fileName, path))
         return false;
     lPrintfChannel(kChannel, "Performing file load %s (%s) into a buffer %d bytes\n", fileName, path.CStr(), size);
-    if (!IsSaveFileName(fileName)) {
-        lPrintfChannel(kChannel, "Refused save file name: %s\n", fileName);
-        return false;
-    }
     if (!Open(path.CStr(), kAccessRead)) {
         lPrintfChannel(kChannel, " Couldn't open file %s\n", path.CStr());
         return false;
@@ -264,10 +261,6 @@ bool lStorage::SaveFile(const char* fileName, const void* data, int32_t size, bo
     if (!SaveFilePath(fileName, path))
         return false;
     lPrintfChannel(kChannel, "Performing file save %s (%s) of %d bytes\n", fileName, path.CStr(), size);
-    if (!IsSaveFileName(fileName)) {
-        lPrintfChannel(kChannel, "Refused save file name: %s\n", fileName);
-        return false;
-    }
     if (!L_ASSERT(size >= 0, "size >= 0"))
         return false;
 

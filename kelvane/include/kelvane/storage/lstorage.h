@@ -66,6 +66,7 @@ public:
 
 private:
     bool ResolveFolder(const char* locationID, lString& folder) const;
+    // The full path of a file of the open location; false without a location or for a refused name.
     bool SaveFilePath(const char* fileName, lString& path) const;
 
     int32_t m_currentIdx = -1;

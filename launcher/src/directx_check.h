@@ -1,0 +1,16 @@
+// The launcher's checks that the drawing interfaces the game needs can be used.
+#pragma once
+
+#include "kelvane/containers/lstring.h"
+
+namespace Kelvane_lib {
+
+bool GetDirectXVersion(lString& out);
+bool ProbeDirect3D9();
+bool ProbeD3DX9();
+bool CheckDirectXVersion();
+
+// "skarngame.exe" and a blank, then the first argument in double quotes when there is one.
+lString BuildGameCommandLine(int argc, const char* const* argv);
+
+} // namespace Kelvane_lib

@@ -62,7 +62,8 @@ typedef void* HGDIOBJ;
 
 typedef LRESULT(CALLBACK* WNDPROC)(HWND, UINT, WPARAM, LPARAM);
 typedef LRESULT(CALLBACK* HOOKPROC)(int code, WPARAM wParam, LPARAM lParam);
-typedef intptr_t(CALLBACK* FARPROC)();
+// The generic function pointer type, cast to the real signature by the caller.
+typedef void(CALLBACK* FARPROC)();
 
 struct POINT {
     LONG x, y;

@@ -57,6 +57,19 @@ void RegisterModuleExport(const char* module, const char* name, FARPROC function
     ModuleNames().push_back(base);
 }
 
+void UnregisterModule(const char* module)
+{
+    const std::string base = BaseName(module);
+    auto& exports = Exports();
+    for (size_t i = exports.size(); i-- > 0;)
+        if (exports[i].module == base)
+            exports.erase(exports.begin() + static_cast<long>(i));
+    // Module handles are indices, so the name stays in place with no exports behind it.
+    for (std::string& m : ModuleNames())
+        if (m == base)
+            m = "\removed";
+}
+
 } // namespace compat
 
 using namespace compat;

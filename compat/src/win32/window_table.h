@@ -65,6 +65,13 @@ void SetForeground(HWND hwnd);
 // Names a compat module's exported function so LoadLibraryA / GetProcAddress can find it.
 void RegisterModuleExport(const char* module, const char* name, FARPROC function);
 
+// Removes a module and its exports from the table (tests of a missing module).
+void UnregisterModule(const char* module);
+
+// Replaces a text value of the registry table; a null text removes the value (tests of other systems).
+void OverrideRegistryText(const char* key, const char* name, const char* text);
+void ClearRegistryOverrides();
+
 void SetLastErrorCode(DWORD error);
 
 } // namespace compat

@@ -301,3 +301,21 @@ TEST(RecordingAdapter, ModesAndCaps)
 }
 
 } // namespace
+
+namespace {
+
+TEST(D3D9Module, FoundByNameAtRunTime)
+{
+    HMODULE module = LoadLibraryA("d3d9.dll");
+    ASSERT_NE(module, nullptr);
+    using Create = IDirect3D9* (*)(UINT);
+    auto create = reinterpret_cast<Create>(GetProcAddress(module, "Direct3DCreate9"));
+    ASSERT_NE(create, nullptr);
+    compat::d3d9::SetBackend(compat::d3d9::Backend::Recording);
+    IDirect3D9* d3d = create(D3D_SDK_VERSION);
+    ASSERT_NE(d3d, nullptr);
+    EXPECT_EQ(d3d->Release(), 0u);
+    FreeLibrary(module);
+}
+
+} // namespace

@@ -128,10 +128,12 @@ int lmCollideBoxBox(lmGeomContactList& list, const lmBoxDesc& A, const lmBoxDesc
     const float* b = B.m_fHalf;
     const lmVector3 p = B.m_vCentre - A.m_vCentre;
 
-    float Q[3][3];
+    float R[3][3], Q[3][3];
     for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            Q[i][j] = std::fabs(Dot(uA[i], uB[j]));
+        for (int j = 0; j < 3; ++j) {
+            R[i][j] = Dot(uA[i], uB[j]);
+            Q[i][j] = std::fabs(R[i][j]);
+        }
 
     float best = -FLT_MAX;
     lmVector3 axis(0, 0, 0);
@@ -165,35 +167,45 @@ int lmCollideBoxBox(lmGeomContactList& list, const lmBoxDesc& A, const lmBoxDesc
     // For n = uAi x uBj the triple products uAk.n and uBk.n are, up to sign, the dots of the axes with
     // the cross products of each box's own axes, which are shared by all nine edge pairs.
     float PA[3][3], PB[3][3];
+    const lmVector3 xa[3] = {Cross(uA[1], uA[2]), Cross(uA[2], uA[0]), Cross(uA[0], uA[1])};
+    const lmVector3 xb[3] = {Cross(uB[1], uB[2]), Cross(uB[2], uB[0]), Cross(uB[0], uB[1])};
     for (int m = 0; m < 3; ++m) {
-        const lmVector3 xa = Cross(uA[(m + 1) % 3], uA[(m + 2) % 3]);
-        const lmVector3 xb = Cross(uB[(m + 1) % 3], uB[(m + 2) % 3]);
         for (int k = 0; k < 3; ++k) {
-            PA[m][k] = std::fabs(Dot(xa, uB[k]));
-            PB[k][m] = std::fabs(Dot(uA[k], xb));
+            PA[m][k] = std::fabs(Dot(xa[m], uB[k]));
+            PB[k][m] = std::fabs(Dot(uA[k], xb[m]));
         }
     }
+    // The edge axes n = uAi x uBj are only formed for the winner: p.n is (p x uAi).uBj and |n|^2 is
+    // |uAi|^2 |uBj|^2 - (uAi.uBj)^2.
+    lmVector3 pA[3];
+    float lengthA[3], lengthB[3];
+    for (int k = 0; k < 3; ++k) {
+        pA[k] = Cross(p, uA[k]);
+        lengthA[k] = uA[k].LengthSquared();
+        lengthB[k] = uB[k].LengthSquared();
+    }
+    static constexpr int kNext[3] = {1, 2, 0}, kAfter[3] = {2, 0, 1};
     for (int i = 0; i < 3; ++i) {
-        const int i1 = (i + 1) % 3, i2 = (i + 2) % 3;
+        const int i1 = kNext[i], i2 = kAfter[i];
         for (int j = 0; j < 3; ++j) {
-            const int j1 = (j + 1) % 3, j2 = (j + 2) % 3;
-            const lmVector3 n = Cross(uA[i], uB[j]);
-            const float e = Dot(p, n);
-            float s = std::fabs(e) - (a[i1] * PA[i2][j] + a[i2] * PA[i1][j] + b[j1] * PB[i][j2] + b[j2] * PB[i][j1]);
+            const int j1 = kNext[j], j2 = kAfter[j];
+            const float e = Dot(pA[i], uB[j]);
+            const float s = std::fabs(e) - (a[i1] * PA[i2][j] + a[i2] * PA[i1][j] + b[j1] * PB[i][j2] + b[j2] * PB[i][j1]);
             if (s > 0)
                 return 0;
             // Nearly parallel edges only take part in the separation test.
-            const float lengthSq = n.LengthSquared();
-            if (lengthSq > 0.0001f) {
+            const float lengthSq = lengthA[i] * lengthB[j] - R[i][j] * R[i][j];
+            if (!(lengthSq > 0.0001f))
+                continue;
+            // Edge axes must be clearly better to win: s / |n| * 1.05 > best, with both sides at most 0
+            // compared squared, so that losers need no square root.
+            const float biased = s * 1.05f;
+            if (biased * biased < best * best * lengthSq) {
                 const float length = std::sqrt(lengthSq);
-                s /= length;
-                // Edge axes must be clearly better than a face to win.
-                if (s * 1.05f > best) {
-                    best = s;
-                    axis = n * (1.0f / length);
-                    invert = e < 0;
-                    code = 6 + 3 * i + j;
-                }
+                best = s / length;
+                axis = Cross(uA[i], uB[j]) * (1.0f / length);
+                invert = e < 0;
+                code = 6 + 3 * i + j;
             }
         }
     }

@@ -2,7 +2,6 @@
 
 #include "kelvane/platform/llog.h"
 
-#include <cmath>
 
 namespace Kelvane_lib {
 
@@ -44,10 +43,10 @@ lmGeomContactPoint* lmGeomContactList::AddContact()
 lmGeomContactPoint* lmGeomContactList::AddContact(const lmVector3& position, const lmVector3& normal,
                                                  float depth)
 {
-    const bool finite = std::isfinite(position.x) && std::isfinite(position.y) && std::isfinite(position.z) &&
-                        std::isfinite(normal.x) && std::isfinite(normal.y) && std::isfinite(normal.z) &&
-                        std::isfinite(depth);
-    if (!finite || !(normal.LengthSquared() > 1e-12f))
+    // x - x is 0 for every finite x and NaN for infinities and NaNs.
+    const float probe = (position.x - position.x) + (position.y - position.y) + (position.z - position.z) +
+                        (normal.x - normal.x) + (normal.y - normal.y) + (normal.z - normal.z) + (depth - depth);
+    if (!(probe == 0) || !(normal.LengthSquared() > 1e-12f))
         return nullptr;
     lmGeomContactPoint* point = AddContact();
     if (point) {

@@ -160,7 +160,9 @@ int lmGeom::Collide(lmGeomContactList& list, lmGeom* a, const lmMatrix4& ma, lmG
 {
     if (!g_registry.initialised)
         InitCollision();
-    const geomColliderDefinition* d = FindCollider(a->GetClassId(), b->GetClassId());
+    const int ia = a->GetClassId(), ib = b->GetClassId();
+    // The built-in pairs straight from the table: this runs for every pair of every step.
+    const geomColliderDefinition* d = InTable(ia) && InTable(ib) ? &g_registry.table[ia][ib] : FindCollider(ia, ib);
     if (!d || !d->m_pfnCollider) {
         lPrintf("No collision definition\n");
         return 0;

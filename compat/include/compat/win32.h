@@ -27,7 +27,7 @@ typedef uintptr_t WPARAM;
 typedef intptr_t LPARAM;
 typedef intptr_t LRESULT;
 typedef ULONG_PTR DWORD_PTR;
-typedef long HRESULT;
+typedef LONG HRESULT; // 32 bits, so FAILED() sees the top bit of codes such as 0x8876086C
 typedef void* LPVOID;
 typedef const void* LPCVOID;
 typedef char* LPSTR;

@@ -9,6 +9,8 @@ int32_t MemoryStream::Read(void* buffer, int32_t count)
     if (!buffer || count <= 0)
         return 0;
     const int32_t n = std::min<int32_t>(count, GetLength() - m_position);
+    if (n <= 0)
+        return 0;
     std::memcpy(buffer, m_bytes.data() + m_position, size_t(n));
     m_position += n;
     return n;

@@ -116,6 +116,11 @@ private:
     // Picks and prepares the channel for a new sound; null when none may be used.
     Channel* Choose(const char* op, uint32_t handle, uint32_t flags);
     uint32_t HandleOf(const Channel& channel) const;
+    // Choose, then release what the channel held.
+    Channel* Take(const char* op, uint32_t handle, uint32_t flags);
+    // Puts a filled buffer on the channel and starts it unless prepare-only; false when it would not play.
+    bool Start(const char* op, const char* playStep, Channel& channel, IDirectSoundBuffer8* buffer, DWORD playFlags,
+               uint32_t flags, uint32_t* out);
     void Started(Channel& channel, uint32_t* out);
     void ReleaseBuffers(Channel& channel);
     void StopStreaming(Channel& channel);

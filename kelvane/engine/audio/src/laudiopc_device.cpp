@@ -251,64 +251,63 @@ void DirectSoundDevice::Started(Channel& channel, uint32_t* out)
         *out = HandleOf(channel);
 }
 
-void DirectSoundDevice::ApplyLevels(const char* op, Channel& channel)
+namespace {
+
+// Runs call on the channel's buffer when there is a channel with one; a failed call is logged under op.
+template <class Call>
+void OnBuffer(const char* op, DirectSoundDevice::Channel* channel, Call call)
 {
-    if (!channel.m_pBuffer)
+    if (!channel || !channel->m_pBuffer)
         return;
-    HRESULT hr = channel.m_pBuffer->SetVolume(channel.m_iAttenuation);
-    if (SUCCEEDED(hr))
-        hr = channel.m_pBuffer->SetPan(channel.m_iPan);
+    const HRESULT hr = call(*channel->m_pBuffer);
     if (FAILED(hr))
         LogResult(op, hr);
+}
+
+} // namespace
+
+void DirectSoundDevice::ApplyLevels(const char* op, Channel& channel)
+{
+    OnBuffer(op, &channel, [&](IDirectSoundBuffer8& buffer) {
+        const HRESULT hr = buffer.SetVolume(channel.m_iAttenuation);
+        return FAILED(hr) ? hr : buffer.SetPan(channel.m_iPan);
+    });
 }
 
 void DirectSoundDevice::ChannelStop(uint32_t handle)
 {
     Channel* channel = Validate("ChannelStop", handle);
-    if (!channel || !channel->m_pBuffer)
-        return;
-    HRESULT hr = channel->m_pBuffer->Stop();
-    channel->m_bPaused = true;
-    if (SUCCEEDED(hr))
-        hr = channel->m_pBuffer->SetCurrentPosition(0);
-    channel->m_uWritePos = 0;
-    if (FAILED(hr))
-        LogResult("ChannelStop", hr);
+    OnBuffer("ChannelStop", channel, [&](IDirectSoundBuffer8& buffer) {
+        channel->m_bPaused = true;
+        channel->m_uWritePos = 0;
+        const HRESULT hr = buffer.Stop();
+        return FAILED(hr) ? hr : buffer.SetCurrentPosition(0);
+    });
 }
 
 void DirectSoundDevice::ChannelPause(uint32_t handle)
 {
     Channel* channel = Validate("ChannelPause", handle);
-    if (!channel || !channel->m_pBuffer)
-        return;
-    const HRESULT hr = channel->m_pBuffer->Stop();
-    channel->m_bPaused = true;
-    if (FAILED(hr))
-        LogResult("ChannelPause", hr);
+    OnBuffer("ChannelPause", channel, [&](IDirectSoundBuffer8& buffer) {
+        channel->m_bPaused = true;
+        return buffer.Stop();
+    });
 }
 
 void DirectSoundDevice::ChannelResume(uint32_t handle)
 {
     Channel* channel = Validate("ChannelResume", handle);
-    if (!channel || !channel->m_pBuffer)
-        return;
-    const HRESULT hr = channel->m_pBuffer->Play(0, 0, channel->m_uPlayFlags);
-    channel->m_bPaused = false;
-    if (FAILED(hr))
-        LogResult("ChannelResume", hr);
+    OnBuffer("ChannelResume", channel, [&](IDirectSoundBuffer8& buffer) {
+        channel->m_bPaused = false;
+        return buffer.Play(0, 0, channel->m_uPlayFlags);
+    });
 }
 
 bool DirectSoundDevice::ChannelIsPlaying(uint32_t handle)
 {
-    Channel* channel = Validate("ChannelIsPlaying", handle);
-    if (!channel || !channel->m_pBuffer)
-        return false;
     DWORD status = 0;
-    const HRESULT hr = channel->m_pBuffer->GetStatus(&status);
-    if (FAILED(hr)) {
-        LogResult("ChannelIsPlaying", hr);
-        return false;
-    }
+    OnBuffer("ChannelIsPlaying", Validate("ChannelIsPlaying", handle),
+             [&](IDirectSoundBuffer8& buffer) { return buffer.GetStatus(&status); });
     return (status & DSBSTATUS_PLAYING) != 0;
 }
 
@@ -319,11 +318,8 @@ void DirectSoundDevice::ChannelSetVolume(uint32_t handle, float volume)
         return;
     channel->m_fVolume = std::isnan(volume) ? 0.0f : std::clamp(volume, 0.0f, 1.0f);
     channel->m_iAttenuation = VolumeToAttenuation(channel->m_fVolume);
-    if (!channel->m_pBuffer)
-        return;
-    const HRESULT hr = channel->m_pBuffer->SetVolume(channel->m_iAttenuation);
-    if (FAILED(hr))
-        LogResult("ChannelSetVolume", hr);
+    OnBuffer("ChannelSetVolume", channel,
+             [&](IDirectSoundBuffer8& buffer) { return buffer.SetVolume(channel->m_iAttenuation); });
 }
 
 float DirectSoundDevice::ChannelGetVolume(uint32_t handle)
@@ -340,11 +336,7 @@ void DirectSoundDevice::ChannelSetPan(uint32_t handle, float pan)
     // DirectSound refuses a pan beyond full left or right, so it is clamped rather than lost.
     pan = std::isnan(pan) ? 0.0f : std::clamp(pan, -1.0f, 1.0f);
     channel->m_iPan = int32_t(pan * 10000.0f);
-    if (!channel->m_pBuffer)
-        return;
-    const HRESULT hr = channel->m_pBuffer->SetPan(channel->m_iPan);
-    if (FAILED(hr))
-        LogResult("ChannelSetPan", hr);
+    OnBuffer("ChannelSetPan", channel, [&](IDirectSoundBuffer8& buffer) { return buffer.SetPan(channel->m_iPan); });
 }
 
 float DirectSoundDevice::ChannelGetPan(uint32_t handle)
@@ -355,25 +347,15 @@ float DirectSoundDevice::ChannelGetPan(uint32_t handle)
 
 void DirectSoundDevice::ChannelSetFrequency(uint32_t handle, uint32_t hertz)
 {
-    Channel* channel = Validate("ChannelSetFrequency", handle);
-    if (!channel || !channel->m_pBuffer)
-        return;
-    const HRESULT hr = channel->m_pBuffer->SetFrequency(hertz);
-    if (FAILED(hr))
-        LogResult("ChannelSetFrequency", hr);
+    OnBuffer("ChannelSetFrequency", Validate("ChannelSetFrequency", handle),
+             [&](IDirectSoundBuffer8& buffer) { return buffer.SetFrequency(hertz); });
 }
 
 uint32_t DirectSoundDevice::ChannelGetFrequency(uint32_t handle)
 {
-    Channel* channel = Validate("ChannelGetFrequency", handle);
-    if (!channel || !channel->m_pBuffer)
-        return 0;
     DWORD hertz = 0;
-    const HRESULT hr = channel->m_pBuffer->GetFrequency(&hertz);
-    if (FAILED(hr)) {
-        LogResult("ChannelGetFrequency", hr);
-        return 0;
-    }
+    OnBuffer("ChannelGetFrequency", Validate("ChannelGetFrequency", handle),
+             [&](IDirectSoundBuffer8& buffer) { return buffer.GetFrequency(&hertz); });
     return hertz;
 }
 

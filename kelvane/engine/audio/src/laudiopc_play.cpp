@@ -55,12 +55,27 @@ void FillFromStream(lAudioStream* stream, void* part, DWORD bytes, uint8_t silen
     std::memset(p + filled, silence, bytes - filled);
 }
 
-void CopyParts(const uint8_t* source, DWORD size, void* part1, DWORD bytes1, void* part2, DWORD bytes2)
+// Locks the whole of a new buffer and lets fill write each part (with its offset in the buffer); the buffer
+// is released and the result false when the lock fails.
+template <class Fill>
+bool WriteWhole(const char* op, IDirectSoundBuffer8* buffer, DWORD size, Fill fill)
 {
-    const DWORD first = std::min(size, bytes1);
-    std::memcpy(part1, source, first);
-    if (part2)
-        std::memcpy(part2, source + first, std::min(size - first, bytes2));
+    void *part1 = nullptr, *part2 = nullptr;
+    DWORD bytes1 = 0, bytes2 = 0;
+    HRESULT hr = buffer->Lock(0, size, &part1, &bytes1, &part2, &bytes2, 0);
+    if (FAILED(hr)) {
+        LogStep(op, "DirectSoundBuffer::Lock", hr);
+    } else {
+        fill(part1, bytes1, 0);
+        if (part2)
+            fill(part2, bytes2, bytes1);
+        hr = buffer->Unlock(part1, bytes1, part2, bytes2);
+        if (FAILED(hr))
+            LogStep(op, "DirectSoundBuffer::Unlock", hr);
+    }
+    if (FAILED(hr))
+        buffer->Release();
+    return SUCCEEDED(hr);
 }
 
 // The sample as 8- or 16-bit PCM: its own data, or VAG ADPCM decoded into a new block (*decoded, freed by
@@ -130,6 +145,35 @@ IDirectSoundBuffer8* DirectSoundDevice::CreateBuffer(const char* op, DWORD flags
     return static_cast<IDirectSoundBuffer8*>(buffer8);
 }
 
+DirectSoundDevice::Channel* DirectSoundDevice::Take(const char* op, uint32_t handle, uint32_t flags)
+{
+    Channel* channel = Choose(op, handle, flags);
+    if (channel) {
+        // The new sound replaces whatever the channel held; Update must not refill a sample's buffer.
+        StopStreaming(*channel);
+        ReleaseBuffers(*channel);
+    }
+    return channel;
+}
+
+bool DirectSoundDevice::Start(const char* op, const char* playStep, Channel& channel, IDirectSoundBuffer8* buffer,
+                              DWORD playFlags, uint32_t flags, uint32_t* out)
+{
+    channel.m_pBuffer = buffer;
+    ApplyLevels(op, channel);
+    channel.m_uPlayFlags = playFlags;
+    if (!(flags & lAudioPlay_Prepare)) {
+        const HRESULT hr = buffer->Play(0, 0, playFlags);
+        if (FAILED(hr)) {
+            ReleaseBuffers(channel);
+            LogStep(op, playStep, hr);
+            return false;
+        }
+    }
+    Started(channel, out);
+    return true;
+}
+
 void DirectSoundDevice::Play(uint32_t* out, lSound* sound, uint32_t handle, uint32_t flags)
 {
     if (out)
@@ -138,12 +182,9 @@ void DirectSoundDevice::Play(uint32_t* out, lSound* sound, uint32_t handle, uint
         lPrintfChannel("DX8", "Play: Invalid sound buffer\n");
         return;
     }
-    Channel* channel = Choose("Play", handle, flags);
+    Channel* channel = Take("Play", handle, flags);
     if (!channel)
         return;
-    // A sample replaces whatever the channel streamed; Update must not refill its buffer.
-    StopStreaming(*channel);
-    ReleaseBuffers(*channel);
 
     const uint8_t* data = nullptr;
     DWORD size = 0;
@@ -158,39 +199,13 @@ void DirectSoundDevice::Play(uint32_t* out, lSound* sound, uint32_t handle, uint
     IDirectSoundBuffer8* buffer = CreateBuffer("Play", kSampleFlags | m_uExtraFlags,
                                                kSampleFallbackFlags | m_uExtraFlags, format, size,
                                                "Play: Couldn't alloc on hardware, put on software\n");
-    if (buffer) {
-        void *part1 = nullptr, *part2 = nullptr;
-        DWORD bytes1 = 0, bytes2 = 0;
-        HRESULT hr = buffer->Lock(0, size, &part1, &bytes1, &part2, &bytes2, 0);
-        if (FAILED(hr)) {
-            LogStep("Play", "DirectSoundBuffer::Lock", hr);
-        } else {
-            CopyParts(data, size, part1, bytes1, part2, bytes2);
-            hr = buffer->Unlock(part1, bytes1, part2, bytes2);
-            if (FAILED(hr))
-                LogStep("Play", "DirectSoundBuffer::Unlock", hr);
-        }
-        if (FAILED(hr)) {
-            buffer->Release();
-            buffer = nullptr;
-        }
-    }
+    const bool written = buffer && WriteWhole("Play", buffer, size, [&](void* part, DWORD bytes, DWORD at) {
+        std::memcpy(part, data + at, std::min(bytes, size - at));
+    });
     lPlatform_MemFree(decoded);
-    if (!buffer)
-        return;
-
-    channel->m_pBuffer = buffer;
-    ApplyLevels("Play", *channel);
-    channel->m_uPlayFlags = (flags & lAudioPlay_Loop) ? DSBPLAY_LOOPING : 0;
-    if (!(flags & lAudioPlay_Prepare)) {
-        const HRESULT hr = buffer->Play(0, 0, channel->m_uPlayFlags);
-        if (FAILED(hr)) {
-            ReleaseBuffers(*channel);
-            LogStep("Play", "DirectSoundBuffer::Play", hr);
-            return;
-        }
-    }
-    Started(*channel, out);
+    if (written)
+        Start("Play", "DirectSoundBuffer::Play", *channel, buffer, (flags & lAudioPlay_Loop) ? DSBPLAY_LOOPING : 0,
+              flags, out);
 }
 
 void DirectSoundDevice::PlayStream(uint32_t* out, lAudioStream* stream, uint32_t handle, uint32_t flags)
@@ -201,11 +216,9 @@ void DirectSoundDevice::PlayStream(uint32_t* out, lAudioStream* stream, uint32_t
         lPrintfChannel("DX8", "PlayStream: Invalid sound stream\n");
         return;
     }
-    Channel* channel = Choose("PlayStream", handle, flags);
+    Channel* channel = Take("PlayStream", handle, flags);
     if (!channel)
         return;
-    ReleaseBuffers(*channel);
-    StopStreaming(*channel);
 
     const uint32_t streamFormat = stream->GetFormat();
     if (lSound::GetFormatEncoding(streamFormat) != lSoundEncoding_PcmInteger) {
@@ -226,49 +239,23 @@ void DirectSoundDevice::PlayStream(uint32_t* out, lAudioStream* stream, uint32_t
     if (!buffer)
         return;
 
-    channel->m_uSilence = bits == 8 ? 0x80 : 0;
+    const uint8_t silence = bits == 8 ? 0x80 : 0;
+    const bool prebuffer = (flags & lAudioPlay_Prebuffer) != 0;
+    if (!WriteWhole("PlayStream", buffer, size, [&](void* part, DWORD bytes, DWORD) {
+            if (prebuffer)
+                FillFromStream(stream, part, bytes, silence);
+            else
+                std::memset(part, silence, bytes);
+        }))
+        return;
+    if (!Start("PlayStream", "DirectSoundBuffer::PlayStream", *channel, buffer, DSBPLAY_LOOPING, flags, out))
+        return;
+    channel->m_uSilence = silence;
     channel->m_pStream = stream;
     channel->m_uSegmentSize = segment;
     channel->m_uBufferSize = size;
-    void *part1 = nullptr, *part2 = nullptr;
-    DWORD bytes1 = 0, bytes2 = 0;
-    HRESULT hr = buffer->Lock(0, size, &part1, &bytes1, &part2, &bytes2, 0);
-    if (FAILED(hr)) {
-        LogStep("PlayStream", "DirectSoundBuffer::Lock", hr);
-    } else {
-        for (auto [part, bytes] : {std::pair{part1, bytes1}, std::pair{part2, bytes2}}) {
-            if (!part)
-                continue;
-            if (flags & lAudioPlay_Prebuffer)
-                FillFromStream(stream, part, bytes, channel->m_uSilence);
-            else
-                std::memset(part, channel->m_uSilence, bytes);
-        }
-        hr = buffer->Unlock(part1, bytes1, part2, bytes2);
-        if (FAILED(hr))
-            LogStep("PlayStream", "DirectSoundBuffer::Unlock", hr);
-    }
-    if (FAILED(hr)) {
-        buffer->Release();
-        channel->m_pStream = nullptr;
-        return;
-    }
-
-    channel->m_pBuffer = buffer;
-    ApplyLevels("PlayStream", *channel);
-    channel->m_uPlayFlags = DSBPLAY_LOOPING;
-    if (!(flags & lAudioPlay_Prepare)) {
-        hr = buffer->Play(0, 0, DSBPLAY_LOOPING);
-        if (FAILED(hr)) {
-            ReleaseBuffers(*channel);
-            channel->m_pStream = nullptr;
-            LogStep("PlayStream", "DirectSoundBuffer::PlayStream", hr);
-            return;
-        }
-    }
-    Started(*channel, out);
     channel->m_bPaused = false;
-    m_aStreaming.Append(channel); // StopStreaming above took it off, so it is on the list once
+    m_aStreaming.Append(channel); // Take took it off, so it is on the list once
 }
 
 void DirectSoundDevice::Update()

@@ -34,12 +34,20 @@ uint32_t lSoundRead_Left(lIOStreamSeekable* stream)
     return length > position && position >= 0 ? uint32_t(length - position) : 0;
 }
 
-uint8_t* lSoundRead_Data(lIOStreamSeekable* stream, uint32_t size)
+uint8_t* lSoundRead_Data(lIOStreamSeekable* stream, uint32_t size, const char* channel, const char* allocFailed,
+                         const char* readFailed)
 {
+    auto fail = [channel](const char* text) {
+        if (channel && text)
+            lPrintfChannel(channel, "%s", text);
+        return nullptr;
+    };
     auto* data = static_cast<uint8_t*>(lPlatform_MemAlloc(size));
-    if (data && !lSoundRead_Exact(stream, data, size)) {
+    if (!data)
+        return fail(allocFailed);
+    if (!lSoundRead_Exact(stream, data, size)) {
         lPlatform_MemFree(data);
-        data = nullptr;
+        return fail(readFailed);
     }
     return data;
 }
@@ -97,17 +105,8 @@ lSound* lSound_VAGLoad(lIOStreamSeekable* stream)
         lPrintfChannel("VAG", "Failed to read data.\n");
         return nullptr;
     }
-    auto* data = static_cast<uint8_t*>(lPlatform_MemAlloc(size));
-    if (!data) {
-        lPrintfChannel("VAG", "Failed to allocate memory.\n");
-        return nullptr;
-    }
-    if (!lSoundRead_Exact(stream, data, size)) {
-        lPrintfChannel("VAG", "Failed to read data.\n");
-        lPlatform_MemFree(data);
-        return nullptr;
-    }
-    return lSoundRead_Make(0x01040408, rate, data, size);
+    uint8_t* data = lSoundRead_Data(stream, size, "VAG", "Failed to allocate memory.\n", "Failed to read data.\n");
+    return data ? lSoundRead_Make(0x01040408, rate, data, size) : nullptr;
 }
 
 lSound* lSound_ADSLoad(lIOStreamSeekable* stream)
@@ -138,17 +137,8 @@ lSound* lSound_ADSLoad(lIOStreamSeekable* stream)
         lPrintfChannel("ADS", "Failed to read data\n");
         return nullptr;
     }
-    auto* data = static_cast<uint8_t*>(lPlatform_MemAlloc(size));
-    if (!data) {
-        lPrintfChannel("ADS", "Failed to allocate data\n");
-        return nullptr;
-    }
-    if (!lSoundRead_Exact(stream, data, size)) {
-        lPrintfChannel("ADS", "Failed to read data\n");
-        lPlatform_MemFree(data);
-        return nullptr;
-    }
-    return lSoundRead_Make(channels << 24 | 0x040408, rate, data, size);
+    uint8_t* data = lSoundRead_Data(stream, size, "ADS", "Failed to allocate data\n", "Failed to read data\n");
+    return data ? lSoundRead_Make(channels << 24 | 0x040408, rate, data, size) : nullptr;
 }
 
 lSound* lSound_SWAVLoad(lIOStreamSeekable* stream)

@@ -13,8 +13,10 @@ namespace Kelvane_lib {
 bool lSoundRead_Exact(lIOStreamSeekable* stream, void* buffer, uint32_t n);
 // Bytes between the position and the end (0 when the stream reports nonsense).
 uint32_t lSoundRead_Left(lIOStreamSeekable* stream);
-// Allocates `size` bytes and reads them whole; null (nothing allocated) when either fails.
-uint8_t* lSoundRead_Data(lIOStreamSeekable* stream, uint32_t size);
+// Allocates `size` bytes and reads them whole; null (nothing allocated) when either fails, after logging
+// the matching text on the channel when one is given.
+uint8_t* lSoundRead_Data(lIOStreamSeekable* stream, uint32_t size, const char* channel = nullptr,
+                         const char* allocFailed = nullptr, const char* readFailed = nullptr);
 // A new lSound owning the data.
 lSound* lSoundRead_Make(uint32_t format, uint32_t frequency, uint8_t* data, uint32_t size);
 

@@ -56,6 +56,21 @@ Loaded Load(const std::string& bytes, const char* name)
 
 const std::string kPcmData(400, '\x11');
 
+struct Refusal {
+    const char* name;
+    std::string file;
+    const char* log;
+};
+
+void ExpectRefused(const std::vector<Refusal>& cases, const char* fileName)
+{
+    for (const Refusal& c : cases) {
+        const Loaded r = Load(c.file, fileName);
+        EXPECT_EQ(r.sound, nullptr) << c.name;
+        EXPECT_EQ(r.log, c.log) << c.name;
+    }
+}
+
 } // namespace
 
 TEST(SoundLoad, TheExtensionChoosesTheLoader)
@@ -183,21 +198,12 @@ TEST(SoundLoad, VagFiles)
     EXPECT_EQ(ok.sound->GetFrequency(), 22050u);
     EXPECT_EQ(ok.sound->GetSize(), 64u);
 
-    struct Case {
-        const char* name;
-        std::string file;
-        const char* log;
-    };
-    const Case cases[] = {
-        {"wrong id", "VAGx" + header.substr(4) + "1234", "VAG     : Invalid VAG header.\n"},
-        {"shorter than its header", header.substr(0, 30), "VAG     : Invalid VAG header.\n"},
-        {"header without data", header, "VAG     : Failed to read data.\n"},
-    };
-    for (const Case& c : cases) {
-        const Loaded r = Load(c.file, "s.VAG");
-        EXPECT_EQ(r.sound, nullptr) << c.name;
-        EXPECT_EQ(r.log, c.log) << c.name;
-    }
+    ExpectRefused({
+                      {"wrong id", "VAGx" + header.substr(4) + "1234", "VAG     : Invalid VAG header.\n"},
+                      {"shorter than its header", header.substr(0, 30), "VAG     : Invalid VAG header.\n"},
+                      {"header without data", header, "VAG     : Failed to read data.\n"},
+                  },
+                  "s.VAG");
 }
 
 TEST(SoundLoad, AdsFiles)
@@ -212,24 +218,16 @@ TEST(SoundLoad, AdsFiles)
     EXPECT_EQ(ok.sound->GetFrequency(), 32000u);
     EXPECT_EQ(ok.sound->GetSize(), 1024u);
 
-    struct Case {
-        const char* name;
-        std::string file;
-        const char* log;
-    };
-    const Case cases[] = {
-        {"wrong id", "SShx" + header(24, 2, 512).substr(4), "ADS     : Invalid header id!\n"},
-        {"header size 28", header(28, 2, 512), "ADS     : Invalid header size!\n"},
-        {"interleave 1024", header(24, 2, 1024), "ADS     : Error, ADS interleave is 1024, must be 512\n"},
-        {"wrong body id", header(24, 2, 512) + "SSbx" + U32(16) + body, "ADS     : Invalid body header id!\n"},
-        {"body past the end", header(24, 2, 512) + "SSbd" + U32(0x7FFFFFFF) + body, "ADS     : Failed to read data\n"},
-        {"cut header", header(24, 2, 512).substr(0, 20), "ADS     : Invalid header id!\n"},
-    };
-    for (const Case& c : cases) {
-        const Loaded r = Load(c.file, "m.ads");
-        EXPECT_EQ(r.sound, nullptr) << c.name;
-        EXPECT_EQ(r.log, c.log) << c.name;
-    }
+    ExpectRefused(
+        {
+            {"wrong id", "SShx" + header(24, 2, 512).substr(4), "ADS     : Invalid header id!\n"},
+            {"header size 28", header(28, 2, 512), "ADS     : Invalid header size!\n"},
+            {"interleave 1024", header(24, 2, 1024), "ADS     : Error, ADS interleave is 1024, must be 512\n"},
+            {"wrong body id", header(24, 2, 512) + "SSbx" + U32(16) + body, "ADS     : Invalid body header id!\n"},
+            {"body past the end", header(24, 2, 512) + "SSbd" + U32(0x7FFFFFFF) + body, "ADS     : Failed to read data\n"},
+            {"cut header", header(24, 2, 512).substr(0, 20), "ADS     : Invalid header id!\n"},
+        },
+        "m.ads");
 }
 
 TEST(SoundLoad, SwavFiles)

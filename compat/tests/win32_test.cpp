@@ -153,7 +153,7 @@ TEST(Win32, ModuleTable)
 {
     static int called = 0;
     compat::RegisterModuleExport("xinput9_1_0.dll", "XInputGetState",
-                                 reinterpret_cast<FARPROC>(+[]() -> intptr_t { return ++called; }));
+                                 reinterpret_cast<FARPROC>(+[]() { ++called; }));
     char sys[MAX_PATH];
     GetSystemDirectoryA(sys, sizeof sys);
     const std::string path = std::string(sys) + "\\xinput9_1_0.dll";

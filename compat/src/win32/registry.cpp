@@ -5,8 +5,24 @@
 #include <cstring>
 #include <string>
 #include <strings.h>
+#include <vector>
 
 namespace {
+
+struct Override {
+    std::string key, name;
+    bool present;
+    std::string text;
+};
+std::vector<Override> g_overrides;
+
+const Override* FindOverride(const char* key, const char* name)
+{
+    for (const Override& o : g_overrides)
+        if (strcasecmp(o.key.c_str(), key) == 0 && strcasecmp(o.name.c_str(), name) == 0)
+            return &o;
+    return nullptr;
+}
 
 struct OpenKey {
     const char* path;
@@ -72,6 +88,13 @@ LONG RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD, LPDWORD type, LPBYTE 
     const OpenKey* k = reinterpret_cast<const OpenKey*>(key);
     if (!valueName)
         return ERROR_FILE_NOT_FOUND;
+    if (k != &kProcessorKey && k != &kDirectXKey)
+        return ERROR_FILE_NOT_FOUND;
+    if (const Override* o = FindOverride(k->path, valueName)) {
+        if (!o->present)
+            return ERROR_FILE_NOT_FOUND;
+        return CopyValue(o->text.c_str(), static_cast<DWORD>(o->text.size() + 1), REG_SZ, type, data, dataSize);
+    }
     if (k == &kProcessorKey && strcasecmp(valueName, "~MHz") == 0) {
         const DWORD mhz = ProcessorMhz();
         if (mhz == 0)
@@ -88,3 +111,21 @@ LONG RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD, LPDWORD type, LPBYTE 
 LONG RegCloseKey(HKEY) { return ERROR_SUCCESS; }
 
 } // extern "C"
+
+namespace compat {
+
+void OverrideRegistryText(const char* key, const char* name, const char* text)
+{
+    for (Override& o : g_overrides) {
+        if (strcasecmp(o.key.c_str(), key) == 0 && strcasecmp(o.name.c_str(), name) == 0) {
+            o.present = text != nullptr;
+            o.text = text ? text : "";
+            return;
+        }
+    }
+    g_overrides.push_back({key, name, text != nullptr, text ? text : ""});
+}
+
+void ClearRegistryOverrides() { g_overrides.clear(); }
+
+} // namespace compat

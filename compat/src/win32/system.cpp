@@ -57,6 +57,19 @@ void RegisterModuleExport(const char* module, const char* name, FARPROC function
     ModuleNames().push_back(base);
 }
 
+void UnregisterModule(const char* module)
+{
+    const std::string base = BaseName(module);
+    auto& exports = Exports();
+    for (size_t i = exports.size(); i-- > 0;)
+        if (exports[i].module == base)
+            exports.erase(exports.begin() + static_cast<long>(i));
+    // Module handles are indices, so the name stays in place with no exports behind it.
+    for (std::string& m : ModuleNames())
+        if (m == base)
+            m = "\removed";
+}
+
 } // namespace compat
 
 using namespace compat;
@@ -130,6 +143,11 @@ HGDIOBJ GetStockObject(int object) { return reinterpret_cast<HGDIOBJ>(static_cas
 HHOOK SetWindowsHookExA(int, HOOKPROC, HINSTANCE, DWORD)
 {
     // No system-wide keyboard hooks on this platform; the Windows keys do nothing to a game window here.
+    static bool told = false;
+    if (!told) {
+        told = true;
+        std::fprintf(stderr, "compat: keyboard hooks and accessibility hot keys have no effect on this platform\n");
+    }
     return reinterpret_cast<HHOOK>(uintptr_t(0x2000));
 }
 BOOL UnhookWindowsHookEx(HHOOK hook) { return hook ? TRUE : FALSE; }

@@ -14,11 +14,6 @@ using namespace Kelvane_lib::test;
 
 namespace {
 
-lClass* const kObject = lObject::GetStaticClass();
-lClass* const kNode = lTestNode::GetStaticClass();
-lClass* const kGroup = lTestGroup::GetStaticClass();
-lClass* const kLeaf = lTestLeaf::GetStaticClass();
-
 std::vector<uint8_t> Save(lObject* root)
 {
     MemoryStream stream;

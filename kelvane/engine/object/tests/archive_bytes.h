@@ -3,6 +3,7 @@
 
 #include "kelvane/object/lobject.h"
 #include "memory_stream.h"
+#include "test_classes.h"
 
 #include <cstring>
 #include <initializer_list>
@@ -11,6 +12,11 @@
 #include <vector>
 
 namespace Kelvane_lib::test {
+
+inline lClass* const kObject = lObject::GetStaticClass();
+inline lClass* const kNode = lTestNode::GetStaticClass();
+inline lClass* const kGroup = lTestGroup::GetStaticClass();
+inline lClass* const kLeaf = lTestLeaf::GetStaticClass();
 
 struct ArchiveBytes {
     std::vector<uint8_t> bytes;

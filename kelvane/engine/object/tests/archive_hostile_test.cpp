@@ -14,11 +14,6 @@ using namespace Kelvane_lib::test;
 
 namespace {
 
-lClass* const kObject = lObject::GetStaticClass();
-lClass* const kNode = lTestNode::GetStaticClass();
-lClass* const kGroup = lTestGroup::GetStaticClass();
-lClass* const kLeaf = lTestLeaf::GetStaticClass();
-
 // Raw memory is checked by the sanitizer build; here the objects a load made are counted.
 int LiveAllocations() { return TestObjectsAlive(); }
 

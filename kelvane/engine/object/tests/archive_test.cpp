@@ -7,17 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <unistd.h>
 #include <string>
 
 using namespace Kelvane_lib;
 using namespace Kelvane_lib::test;
 
 namespace {
-
-lClass* const kObject = lObject::GetStaticClass();
-lClass* const kNode = lTestNode::GetStaticClass();
-lClass* const kGroup = lTestGroup::GetStaticClass();
-lClass* const kLeaf = lTestLeaf::GetStaticClass();
 
 std::vector<uint8_t> Save(lObject* root)
 {
@@ -186,6 +182,21 @@ TEST(OldArchive, CoreClassesWithEmptyRecordsRoundTrip)
         EXPECT_EQ(loaded->GetClass(), cls);
         EXPECT_EQ(loaded->GetOwner(), lLibrary::GetTransient());
     }
+}
+
+TEST(OldArchive, LoadFile)
+{
+    char path[] = "/tmp/archive_test_XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    const std::vector<uint8_t> bytes = SampleGraph::Expected().bytes;
+    ASSERT_EQ(write(fd, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    close(fd);
+    std::unique_ptr<lObject> loaded(lObject::LoadFile(lTestNode::GetStaticClass(), path));
+    unlink(path);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->GetClass(), kGroup);
+    EXPECT_EQ(Save(loaded.get()), bytes);
 }
 
 TEST(OldArchive, ReadsFromAStreamThatCannotSeek)

@@ -75,7 +75,8 @@ public:
     int32_t GetClassVersion(const lClass* cls) const;
 
     // Before allocating for a count read from the file: true when count items of elementSize bytes
-    // can still be in the stream; otherwise the archive fails. Always true when saving.
+    // can still be in the stream (a stream that cannot seek is trusted with 16 MiB at a time); otherwise
+    // the archive fails. Always true when saving.
     bool CheckCount(uint32_t count, uint32_t elementSize);
     bool IsFailed() const { return m_bFailed; }
     // Marks the archive failed and logs the reason (when given) once.

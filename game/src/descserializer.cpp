@@ -43,6 +43,17 @@ void DescSerializer::Value(const char* key, float& value, float defaultValue)
         value = m_config.GetFloat(m_pSection, key, defaultValue);
 }
 
+void DescSerializer::ModelPlacement(float& rotateX, float& rotateY, float& rotateZ, float& scaleX, float& scaleY,
+                                    float& scaleZ)
+{
+    Value("fModelRotateX", rotateX, 0.0f);
+    Value("fModelRotateY", rotateY, 0.0f);
+    Value("fModelRotateZ", rotateZ, 0.0f);
+    Value("fModelScaleX", scaleX, 1.0f);
+    Value("fModelScaleY", scaleY, 1.0f);
+    Value("fModelScaleZ", scaleZ, 1.0f);
+}
+
 void DescSerializer::Item(const char* prefix, int index, int32_t& value, int32_t defaultValue)
 {
     Value(ItemKey(prefix, index).m_text, value, defaultValue);

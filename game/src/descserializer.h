@@ -26,6 +26,10 @@ public:
     void Value(const char* key, int32_t& value, int32_t defaultValue);
     void Value(const char* key, float& value, float defaultValue);
 
+    // The keys "fModelRotateX" to "fModelRotateZ" (degrees, default 0) and "fModelScaleX" to
+    // "fModelScaleZ" (default 1) that place a track's or a vehicle's model.
+    void ModelPlacement(float& rotateX, float& rotateY, float& rotateZ, float& scaleX, float& scaleY, float& scaleZ);
+
     // The item of a list whose key is the prefix and the decimal index ("track0", "track1", ...).
     void Item(const char* prefix, int index, int32_t& value, int32_t defaultValue);
     void Item(const char* prefix, int index, lString& value, const char* defaultValue);

@@ -14,6 +14,7 @@ void NameList(DescSerializer& s, const char* prefix, lArray<lString>& list)
             s.Item(prefix, i, list[i], "");
         return;
     }
+    list.Clear();
     for (int i = 0;; ++i) {
         lString item;
         s.Item(prefix, i, item, "");
@@ -71,12 +72,7 @@ void LevelDesc::Serialize(lConfig& config, bool write, const char* section)
     s.Value("skyDomeSHScale", skyDomeSHScale, 0.6f);
     s.Value("useSceneLights", useSceneLights, true);
     s.Value("bypassLighting", bypassLighting, false);
-    s.Value("fModelRotateX", fModelRotateX, 0.0f);
-    s.Value("fModelRotateY", fModelRotateY, 0.0f);
-    s.Value("fModelRotateZ", fModelRotateZ, 0.0f);
-    s.Value("fModelScaleX", fModelScaleX, 1.0f);
-    s.Value("fModelScaleY", fModelScaleY, 1.0f);
-    s.Value("fModelScaleZ", fModelScaleZ, 1.0f);
+    s.ModelPlacement(fModelRotateX, fModelRotateY, fModelRotateZ, fModelScaleX, fModelScaleY, fModelScaleZ);
     s.Value("fFogStart", fFogStart, 10.0f);
     s.Value("fFogEnd", fFogEnd, 70.0f);
     s.Value("fFogColourR", fFogColourR, 1.0f);

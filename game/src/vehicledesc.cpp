@@ -89,12 +89,7 @@ void VehicleDesc::Serialize(lConfig& config, bool write, const char* section)
         hiddenAtStart = hidden;
     }
     soundSet.Serialize(s);
-    s.Value("fModelRotateX", fModelRotateX, 0.0f);
-    s.Value("fModelRotateY", fModelRotateY, 0.0f);
-    s.Value("fModelRotateZ", fModelRotateZ, 0.0f);
-    s.Value("fModelScaleX", fModelScaleX, 1.0f);
-    s.Value("fModelScaleY", fModelScaleY, 1.0f);
-    s.Value("fModelScaleZ", fModelScaleZ, 1.0f);
+    s.ModelPlacement(fModelRotateX, fModelRotateY, fModelRotateZ, fModelScaleX, fModelScaleY, fModelScaleZ);
     s.Value("fCameraOffsetX", fCameraOffsetX, 0.0f);
     s.Value("fCameraOffsetY", fCameraOffsetY, 0.0f);
     s.Value("fCameraOffsetZ", fCameraOffsetZ, 0.0f);
@@ -137,9 +132,8 @@ void VehicleDesc::DeriveShadow()
     if (!std::isfinite(size))
         return;
     m_fShadowSize = size;
-    const float aspect = size / across;
-    if (across != 0.0f && std::isfinite(aspect))
-        m_fShadowAspect = aspect;
+    if (across != 0.0f && std::isfinite(size / across))
+        m_fShadowAspect = size / across;
 }
 
 } // namespace Kelvane_lib

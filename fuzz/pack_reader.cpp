@@ -2,8 +2,7 @@
 // through, with seeks forward and back.
 #include "memstream.h"
 #include "packreader.h"
-
-#include "kelvane/platform/llog.h"
+#include "quietlog.h"
 
 #include <cstdint>
 #include <cstring>
@@ -12,13 +11,6 @@
 using namespace Kelvane_lib;
 
 namespace {
-
-// Keeps the log quiet so the fuzzer spends its time in the reader.
-class Silence : public lLogListener {
-public:
-    void Open() override {}
-    void Output(time_t, int, int, const char*, const char*, bool) override {}
-};
 
 void ReadThrough(lIOStreamSeekable* stream)
 {
@@ -38,9 +30,7 @@ void ReadThrough(lIOStreamSeekable* stream)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static Silence silence;
-    static const bool silenced = (lLog_Get()->AddListener(&silence), true);
-    (void)silenced;
+    QuietLog();
 
     PackReader reader;
     auto* pack = new MemoryStream(std::string(reinterpret_cast<const char*>(data), size));

@@ -360,7 +360,7 @@ TEST_F(OpenerTest, PackComesBeforeLooseFiles)
     EXPECT_EQ(Text("loose.txt", &log), "only on disk");
     EXPECT_EQ(log, "FILE    : LOCAL: " + root + "loose.txt\n");
     EXPECT_EQ(Text("missing.txt", &log), "<null>");
-    EXPECT_EQ(log.find("FILE    :"), std::string::npos) << log;
+    EXPECT_EQ(log, "") << "a file in neither place prints nothing";
 
     EXPECT_EQ(Text("config\\TRACKS.ini", &log), "[packed]\nname=p\n");
     EXPECT_EQ(log, "FILE    : PACK: " + root + "config/TRACKS.ini\n");

@@ -188,14 +188,15 @@ void lSplineAnimation::SampleMatrix(float time, lmMatrix4& out) const
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j)
             out[i][j] = R[i][j];
+    // The scale applies to the rotation rows only: fitting stores the translation unscaled, and the
+    // blend graph builds its matrices the same way.
+    const float scale[3] = {pose.m_vScale.x, pose.m_vScale.y, pose.m_vScale.z};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            out[i][j] *= scale[j];
     out[3][0] = pose.m_vTranslation.x;
     out[3][1] = pose.m_vTranslation.y;
     out[3][2] = pose.m_vTranslation.z;
-    // All four rows, so the translation is scaled too.
-    const float scale[3] = {pose.m_vScale.x, pose.m_vScale.y, pose.m_vScale.z};
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 3; ++j)
-            out[i][j] *= scale[j];
 }
 
 template <class Apply>

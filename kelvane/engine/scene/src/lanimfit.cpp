@@ -255,33 +255,34 @@ lArray<Segment> ToSegments(const lArray<lAnimSpline<N>>& fitted)
     return out;
 }
 
+float FourthComponent(const lmVector3&) { return 0.0f; }
+float FourthComponent(const lmQuaternion& q) { return q.w; }
+
+// The samples' first N components side by side, fitted and handed back as segments.
+template <class Segment, int N, class Sample>
+lArray<Segment> FitSamples(const lArray<Sample>& samples, float duration, float tolerance)
+{
+    lArray<float> flat;
+    for (const Sample& sample : samples) {
+        const float components[4] = {sample.x, sample.y, sample.z, FourthComponent(sample)};
+        for (int k = 0; k < N; ++k)
+            flat.Append(components[k]);
+    }
+    lArray<lAnimSpline<N>> fitted;
+    FitSignal<N>(flat.Data(), samples.Size(), duration, tolerance, fitted);
+    return ToSegments<Segment>(fitted);
+}
+
 } // namespace
 
 lArray<lVector3Spline> lSplineAnimation::FitVector3(const lArray<lmVector3>& samples, float duration, float tolerance)
 {
-    lArray<float> flat;
-    for (const lmVector3& v : samples) {
-        flat.Append(v.x);
-        flat.Append(v.y);
-        flat.Append(v.z);
-    }
-    lArray<lAnimSpline<3>> fitted;
-    FitSignal<3>(flat.Data(), samples.Size(), duration, tolerance, fitted);
-    return ToSegments<lVector3Spline>(fitted);
+    return FitSamples<lVector3Spline, 3>(samples, duration, tolerance);
 }
 
 lArray<lQuatSpline> lSplineAnimation::FitQuat(const lArray<lmQuaternion>& samples, float duration, float tolerance)
 {
-    lArray<float> flat;
-    for (const lmQuaternion& q : samples) {
-        flat.Append(q.x);
-        flat.Append(q.y);
-        flat.Append(q.z);
-        flat.Append(q.w);
-    }
-    lArray<lAnimSpline<4>> fitted;
-    FitSignal<4>(flat.Data(), samples.Size(), duration, tolerance, fitted);
-    return ToSegments<lQuatSpline>(fitted);
+    return FitSamples<lQuatSpline, 4>(samples, duration, tolerance);
 }
 
 void lSplineAnimation::Fit(const lSimpleAnimation& source, float rate, float tolerance)

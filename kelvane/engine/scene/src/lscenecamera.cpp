@@ -12,9 +12,6 @@ L_IMPLEMENT_CLASS(lSceneCamera, lSceneNode, lClassVersion_lSceneCamera, lCLSID_l
 
 namespace {
 
-// The box that cameras and lights report for themselves.
-const lmAABox kUnitBox(lmVector3(-0.5f, -0.5f, -0.5f), lmVector3(0.5f, 0.5f, 0.5f));
-
 float RowLength(const lmMatrix4& M, int row)
 {
     return std::sqrt(M[row][0] * M[row][0] + M[row][1] * M[row][1] + M[row][2] * M[row][2]);
@@ -33,9 +30,12 @@ void lSceneCamera::Serialize(lOldArchive& archive)
     scenearchive::Matrix(archive, m_mCamera);
 }
 
-void lSceneCamera::GetBounds(lmAABox& out) { out = kUnitBox; }
+void lSceneGizmoNode::GetBounds(lmAABox& out)
+{
+    out = lmAABox(lmVector3(-0.5f, -0.5f, -0.5f), lmVector3(0.5f, 0.5f, 0.5f));
+}
 
-bool lSceneCamera::RayCast(const lmVector3& origin, const lmVector3& ray, lSceneRayHit& hit)
+bool lSceneGizmoNode::RayCast(const lmVector3& origin, const lmVector3& ray, lSceneRayHit& hit)
 {
     return RayCastBounds(origin, ray, hit);
 }

@@ -41,16 +41,6 @@ void lSceneLight::Serialize(lOldArchive& archive)
     Matrix(archive, m_mLight);
 }
 
-void lSceneLight::GetBounds(lmAABox& out)
-{
-    out = lmAABox(lmVector3(-0.5f, -0.5f, -0.5f), lmVector3(0.5f, 0.5f, 0.5f));
-}
-
-bool lSceneLight::RayCast(const lmVector3& origin, const lmVector3& ray, lSceneRayHit& hit)
-{
-    return RayCastBounds(origin, ray, hit);
-}
-
 void lSceneLight::Transform(const lmMatrix4& M, const lmMatrix4& Minv)
 {
     lSceneNode::Transform(M, Minv);

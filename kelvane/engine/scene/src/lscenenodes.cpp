@@ -13,32 +13,23 @@ L_IMPLEMENT_CLASS(lSceneDummy, lSceneNull, lClassVersion_lSceneDummy, lCLSID_lSc
 L_IMPLEMENT_CLASS(lSceneBone, lSceneNull, lClassVersion_lSceneBone, lCLSID_lSceneBone);
 L_IMPLEMENT_CLASS(lSceneShape, lSceneNode, lClassVersion_lSceneShape, lCLSID_lSceneShape);
 
-namespace {
-
-void SerializeBox(lOldArchive& archive, lmVector3& vMin, lmVector3& vMax)
-{
-    scenearchive::Vector3(archive, vMin);
-    scenearchive::Vector3(archive, vMax);
-}
-
-} // namespace
-
 void lSceneNull::GetBounds(lmAABox& out) { out.SetEmpty(); }
 bool lSceneNull::RayCast(const lmVector3&, const lmVector3&, lSceneRayHit&) { return false; }
 void lSceneNull::Draw() {}
 
-void lSceneDummy::Serialize(lOldArchive& archive)
+void lSceneBoxNode::Serialize(lOldArchive& archive)
 {
     lSceneNode::Serialize(archive);
-    SerializeBox(archive, m_vMin, m_vMax);
+    scenearchive::Vector3(archive, m_vMin);
+    scenearchive::Vector3(archive, m_vMax);
 }
 
-void lSceneDummy::GetBounds(lmAABox& out) { out = lmAABox(m_vMin, m_vMax); }
-
-bool lSceneDummy::RayCast(const lmVector3& origin, const lmVector3& ray, lSceneRayHit& hit)
+bool lSceneBoxNode::RayCast(const lmVector3& origin, const lmVector3& ray, lSceneRayHit& hit)
 {
     return RayCastBounds(origin, ray, hit);
 }
+
+void lSceneDummy::GetBounds(lmAABox& out) { out = lmAABox(m_vMin, m_vMax); }
 
 void lSceneDummy::Draw()
 {
@@ -46,22 +37,11 @@ void lSceneDummy::Draw()
         draw->DrawAABox(lmAABox(m_vMin, m_vMax), 0xff808080);
 }
 
-void lSceneBone::Serialize(lOldArchive& archive)
-{
-    lSceneNode::Serialize(archive);
-    SerializeBox(archive, m_vMin, m_vMax);
-}
-
 void lSceneBone::GetBounds(lmAABox& out)
 {
     out.SetEmpty();
     out.Extend(m_vMin);
     out.Extend(m_vMax);
-}
-
-bool lSceneBone::RayCast(const lmVector3& origin, const lmVector3& ray, lSceneRayHit& hit)
-{
-    return RayCastBounds(origin, ray, hit);
 }
 
 void lSceneBone::Draw()

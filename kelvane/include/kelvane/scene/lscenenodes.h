@@ -20,30 +20,31 @@ class lSceneGroup : public lSceneNull {
     L_DECLARE_CLASS(lSceneGroup)
 };
 
-// A marker box, stored as given.
-class lSceneDummy : public lSceneNull {
-    L_DECLARE_CLASS(lSceneDummy)
+// What marker boxes and bones share: a box in the node's frame, stored after the node record and
+// hit by the slab test. Not a registered class of its own.
+class lSceneBoxNode : public lSceneNull {
 public:
     void Serialize(lOldArchive& archive) override;
-    void GetBounds(lmAABox& out) override;
     bool RayCast(const lmVector3& origin, const lmVector3& ray, lSceneRayHit& hit) override;
-    void Draw() override;
 
     lmVector3 m_vMin{-0.5f, -0.5f, -0.5f};
     lmVector3 m_vMax{0.5f, 0.5f, 0.5f};
 };
 
+// A marker box, reported as stored.
+class lSceneDummy : public lSceneBoxNode {
+    L_DECLARE_CLASS(lSceneDummy)
+public:
+    void GetBounds(lmAABox& out) override;
+    void Draw() override;
+};
+
 // A skinning bone; its box is reported with the corners put in order.
-class lSceneBone : public lSceneNull {
+class lSceneBone : public lSceneBoxNode {
     L_DECLARE_CLASS(lSceneBone)
 public:
-    void Serialize(lOldArchive& archive) override;
     void GetBounds(lmAABox& out) override;
-    bool RayCast(const lmVector3& origin, const lmVector3& ray, lSceneRayHit& hit) override;
     void Draw() override;
-
-    lmVector3 m_vMin{-0.5f, -0.5f, -0.5f};
-    lmVector3 m_vMax{0.5f, 0.5f, 0.5f};
 };
 
 // An open polyline of points in the node's frame.
@@ -60,15 +61,21 @@ public:
     lArray<lmVector3> m_points;
 };
 
-class lSceneCamera : public lSceneNode {
+// What cameras and lights share: they report the unit box around their origin and are hit by the
+// slab test against it. Not a registered class of its own.
+class lSceneGizmoNode : public lSceneNode {
+public:
+    void GetBounds(lmAABox& out) override;
+    bool RayCast(const lmVector3& origin, const lmVector3& ray, lSceneRayHit& hit) override;
+    bool IsBaseNode() const override { return false; }
+};
+
+class lSceneCamera : public lSceneGizmoNode {
     L_DECLARE_CLASS(lSceneCamera)
 public:
     lSceneCamera();
     void Serialize(lOldArchive& archive) override;
-    void GetBounds(lmAABox& out) override;
-    bool RayCast(const lmVector3& origin, const lmVector3& ray, lSceneRayHit& hit) override;
     void Draw() override;
-    bool IsBaseNode() const override { return false; }
     void Transform(const lmMatrix4& M, const lmMatrix4& Minv) override;
 
     // The camera's frame in world space with the world scale removed; near and far scaled by it.
@@ -81,17 +88,14 @@ public:
     float m_fFar = 1000.0f;
 };
 
-class lSceneLight : public lSceneNode {
+class lSceneLight : public lSceneGizmoNode {
     L_DECLARE_CLASS(lSceneLight)
 public:
     enum : uint32_t { kType_Spot = 1, kType_Directional = 2, kType_Point = 3 };
 
     lSceneLight();
     void Serialize(lOldArchive& archive) override;
-    void GetBounds(lmAABox& out) override;
-    bool RayCast(const lmVector3& origin, const lmVector3& ray, lSceneRayHit& hit) override;
     void Draw() override;
-    bool IsBaseNode() const override { return false; }
     void Transform(const lmMatrix4& M, const lmMatrix4& Minv) override;
 
     // The z axis of the light's frame in world space, unit length (zero stays zero).

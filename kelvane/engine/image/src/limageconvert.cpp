@@ -98,9 +98,10 @@ void Dither(float* buffer, uint32_t width, uint32_t height, uint32_t channels, c
                 float q = std::floor(v * m);
                 if (q > m)
                     q = m;
-                const float stored = q / m;
-                const float e = v - stored;
-                v = stored;
+                // The error is taken against q / m, but q / m as a single often lies just below the level
+                // and the encoder's floor would then store q - 1: keep the value half a step up instead.
+                const float e = v - q / m;
+                v = (q + 0.5f) / m;
                 if (hasAhead)
                     row[ahead * channels + j] += e * 0.4375f;
                 if (below) {

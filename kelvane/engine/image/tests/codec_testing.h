@@ -1,7 +1,7 @@
 // Shared by the codec tests: log capture, byte builders and a loader over memory.
 #pragma once
 
-#include "memory_stream.h"
+#include "memory_stream.h" // kelvane_test_streams
 
 #include "kelvane/image/limage.h"
 #include "kelvane/platform/llog.h"
@@ -15,6 +15,8 @@
 #include <vector>
 
 namespace Kelvane_lib {
+
+using test::MemoryStream;
 
 // Collects every log line while it lives (listeners replace the default sinks).
 class LogCapture final : public lLogListener {

@@ -150,11 +150,12 @@ TEST(Jpeg, FailedWritesAreFailures)
     MemoryStream whole;
     ASSERT_TRUE(lImage_JPEGSave(image.get(), &whole, "x.jpg"));
     MemoryStream full;
-    full.writeLimit = whole.Bytes().size() - 1;
+    full.m_iWriteLimit = static_cast<int32_t>(whole.Bytes().size()) - 1;
     LogCapture log;
     EXPECT_FALSE(lImage_JPEGSave(image.get(), &full, "x.jpg"));
     EXPECT_NE(log.Text().find("Output file write error"), std::string::npos);
-    MemoryStream readOnly(std::vector<uint8_t>{});
+    MemoryStream readOnly;
+    readOnly.m_bCanWrite = false;
     EXPECT_FALSE(lImage_JPEGSave(image.get(), &readOnly, "x.jpg"));
     testing::internal::CaptureStderr(); // the library's own warnings about cut data
     ExpectPrefixesHandled(lImage_JPEGLoad, JpegOf(8, 8, 3, JCS_RGB), false);
@@ -244,7 +245,7 @@ TEST(Png, MalformedFilesAndFailedWrites)
 
     auto image = Gradient(16, 16, F::ARGB_8888);
     MemoryStream full;
-    full.writeLimit = 40;
+    full.m_iWriteLimit = 40;
     LogCapture write;
     EXPECT_FALSE(lImage_PNGSave(image.get(), &full));
     EXPECT_EQ(write.Text(), "libpng error: Write Error\n");

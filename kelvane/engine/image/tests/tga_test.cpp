@@ -227,10 +227,11 @@ TEST(Tga, HostileFilesAndFailedWrites)
     const size_t full = Save(*image).size();
     for (size_t limit = 0; limit < full; limit += 7) {
         MemoryStream out;
-        out.writeLimit = limit;
+        out.m_iWriteLimit = static_cast<int32_t>(limit);
         EXPECT_FALSE(lImage_TGASave(image.get(), &out, "x.tga")) << limit;
     }
-    MemoryStream readOnly(std::vector<uint8_t>{});
+    MemoryStream readOnly;
+    readOnly.m_bCanWrite = false;
     EXPECT_FALSE(lImage_TGASave(image.get(), &readOnly, "x.tga"));
     lImage empty;
     MemoryStream out;

@@ -88,9 +88,14 @@ public:
     // are left as they are.
     void Flip(int32_t mode);
 
+    // The native file: a "FORM" of type "LIMG" holding the block as it lies in memory. Chunk-layer errors
+    // are thrown as lIFFException; LoadIFF returns null for a chunk that is not such an image.
+    int32_t SaveIFF(lIFFContext* parent) const;
+    static lImage* LoadIFF(lIFFContext* parent);
+
     // Import and export by file name; the codec is chosen by the extension.
     static lImage* Import(const char* fileName);
-    bool Export(const char* fileName);
+    bool Export(const char* fileName) const;
 
 private:
     uint32_t m_uDescriptor;

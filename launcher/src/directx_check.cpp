@@ -6,14 +6,6 @@
 
 namespace Kelvane_lib {
 
-// The interface's first slots are those of every COM object; only Release is called. It has external
-// linkage so the compiler cannot assume it knows every implementation.
-struct LauncherUnknown {
-    virtual long QueryInterface(const GUID&, void**) = 0;
-    virtual unsigned long AddRef() = 0;
-    virtual unsigned long Release() = 0;
-};
-
 using Direct3DCreate9Fn = LauncherUnknown* (*)(UINT sdkVersion);
 
 bool GetDirectXVersion(lString& out)

@@ -3,7 +3,16 @@
 
 #include "kelvane/containers/lstring.h"
 
+struct GUID;
+
 namespace Kelvane_lib {
+
+// The first slots of every COM interface; the device probe only releases what it gets.
+struct LauncherUnknown {
+    virtual long QueryInterface(const GUID&, void**) = 0;
+    virtual unsigned long AddRef() = 0;
+    virtual unsigned long Release() = 0;
+};
 
 bool GetDirectXVersion(lString& out);
 bool ProbeDirect3D9();

@@ -13,10 +13,10 @@ int g_created = 0;  // Direct3DCreate9 calls
 int g_handedOut = 0; // interfaces it returned
 int g_released = 0;
 
-struct FakeDirect3D {
-    virtual long QueryInterface(const GUID&, void**) { return 0; }
-    virtual unsigned long AddRef() { return 1; }
-    virtual unsigned long Release()
+struct FakeDirect3D : LauncherUnknown {
+    long QueryInterface(const GUID&, void**) override { return 0; }
+    unsigned long AddRef() override { return 1; }
+    unsigned long Release() override
     {
         ++g_released;
         return 0;
@@ -30,7 +30,7 @@ intptr_t FakeCreate(UINT sdk)
     if (sdk != 32)
         return 0;
     ++g_handedOut;
-    return reinterpret_cast<intptr_t>(&g_fake);
+    return reinterpret_cast<intptr_t>(static_cast<LauncherUnknown*>(&g_fake));
 }
 intptr_t NullCreate(UINT)
 {

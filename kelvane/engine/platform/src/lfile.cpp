@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace Kelvane_lib {
@@ -220,6 +221,41 @@ int32_t lPlatform_FileGetAccessMode(lPlatformFileHandle* handle)
     if (!CheckHandle(handle, "lPlatform_FileGetAccessMode"))
         return 0;
     return handle->m_iAccess;
+}
+
+bool lPlatform_FileFlush(lPlatformFileHandle* handle)
+{
+    if (!CheckHandle(handle, "lPlatform_FileFlush"))
+        return false;
+    if (handle->m_bMapped)
+        return true; // nothing was written through a mapping
+    if (fsync(handle->m_iFile) != 0) {
+        lPlatform_LogLastError("lPlatform_FileFlush");
+        return false;
+    }
+    return true;
+}
+
+bool lPlatform_FileRename(const char* from, const char* to)
+{
+    char source[kFilePathMax];
+    char target[kFilePathMax];
+    if (!from || !to || !lFilePath_Resolve(source, sizeof source, from) ||
+        !lFilePath_Resolve(target, sizeof target, to))
+        return false;
+    if (rename(source, target) != 0) {
+        lPlatform_LogLastError("lPlatform_FileRename");
+        return false;
+    }
+    return true;
+}
+
+bool lPlatform_FileDelete(const char* name)
+{
+    char path[kFilePathMax];
+    if (!name || !lFilePath_Resolve(path, sizeof path, name))
+        return false;
+    return unlink(path) == 0;
 }
 
 } // namespace Kelvane_lib

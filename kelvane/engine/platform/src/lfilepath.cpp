@@ -1,6 +1,8 @@
 // Engine names come from data made on a case-blind file system with '\' separators.
 #include "lfilepath.h"
 
+#include "kelvane/platform/lfile.h"
+
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -36,30 +38,6 @@ bool FindCaseBlind(const char* directory, const char* component, char* match)
     }
     closedir(dir);
     return found;
-}
-
-bool MatchRange(const char* p, const char* pEnd, const char* n)
-{
-    // Iterative match with one remembered star, enough for '*' and '?'.
-    const char* star = nullptr;
-    const char* starName = nullptr;
-    while (*n) {
-        if (p < pEnd && *p == '*') {
-            star = ++p;
-            starName = n;
-        } else if (p < pEnd && (*p == '?' || std::tolower((unsigned char)*p) == std::tolower((unsigned char)*n))) {
-            ++p;
-            ++n;
-        } else if (star) {
-            p = star;
-            n = ++starName;
-        } else {
-            return false;
-        }
-    }
-    while (p < pEnd && *p == '*')
-        ++p;
-    return p == pEnd;
 }
 
 } // namespace
@@ -129,15 +107,47 @@ bool lFilePath_Resolve(char* out, size_t size, const char* name)
     return lFilePath_ToNative(out, size, name) && lFilePath_ResolveNative(out, size, out);
 }
 
+bool lPlatform_WildcardMatch(const char* pattern, size_t length, const char* name, int32_t* score)
+{
+    // Backtracks only to the last '*', so a hostile pattern costs at most its length times the name's.
+    const char* p = pattern;
+    const char* pEnd = pattern + length;
+    const char* n = name;
+    const char* star = nullptr;
+    const char* starName = nullptr;
+    while (*n) {
+        if (p < pEnd && *p == '*') {
+            star = ++p;
+            starName = n;
+        } else if (p < pEnd && *p == '?') {
+            ++p;
+            ++n;
+        } else if (p < pEnd && std::tolower((unsigned char)*p) == std::tolower((unsigned char)*n)) {
+            if (score)
+                ++*score;
+            ++p;
+            ++n;
+        } else if (star) {
+            p = star;
+            n = ++starName;
+        } else {
+            return false;
+        }
+    }
+    while (p < pEnd && *p == '*')
+        ++p;
+    return p == pEnd;
+}
+
 bool lFilePath_HasWildcards(const char* name) { return std::strpbrk(name, "*?") != nullptr; }
 
 bool lFilePath_WildcardMatch(const char* pattern, const char* name)
 {
     const size_t length = std::strlen(pattern);
-    if (MatchRange(pattern, pattern + length, name))
+    if (lPlatform_WildcardMatch(pattern, length, name, nullptr))
         return true;
     return length >= 2 && std::strcmp(pattern + length - 2, ".*") == 0 && !std::strchr(name, '.') &&
-           MatchRange(pattern, pattern + length - 2, name);
+           lPlatform_WildcardMatch(pattern, length - 2, name, nullptr);
 }
 
 } // namespace Kelvane_lib

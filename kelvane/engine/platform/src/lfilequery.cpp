@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -129,6 +130,23 @@ int32_t lPlatform_FileTimeToTime(lPlatformFileTime fileTime)
     if (seconds < INT32_MIN || seconds > INT32_MAX)
         return -1; // late 2038 no longer fits
     return static_cast<int32_t>(seconds);
+}
+
+bool lPlatform_IsContainedName(const char* name)
+{
+    if (!name || !*name || *name == '/' || *name == '\\')
+        return false;
+    if (std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':')
+        return false;
+    for (const char* p = name; *p;) {
+        const char* end = p;
+        while (*end && *end != '/' && *end != '\\')
+            ++end;
+        if (end - p == 2 && p[0] == '.' && p[1] == '.')
+            return false;
+        p = *end ? end + 1 : end;
+    }
+    return true;
 }
 
 int32_t lPlatform_FileNativePath(char* destination, int32_t size, const char* name)

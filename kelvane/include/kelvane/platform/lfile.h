@@ -3,6 +3,7 @@
 // disk: data written for a case-blind file system finds its files here too.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace Kelvane_lib {
@@ -44,6 +45,11 @@ int32_t lPlatform_FileSeek(lPlatformFileHandle* handle, int32_t offset, int32_t 
 int32_t lPlatform_FileTell(lPlatformFileHandle* handle);
 int32_t lPlatform_FileLength(lPlatformFileHandle* handle);
 int32_t lPlatform_FileGetAccessMode(lPlatformFileHandle* handle);
+// Forces what was written so far onto the disk; false when the disk reports a failure.
+bool lPlatform_FileFlush(lPlatformFileHandle* handle);
+// Puts `from` in the place of `to` in one step: `to` is the old file or the new one, never a mix.
+bool lPlatform_FileRename(const char* from, const char* to);
+bool lPlatform_FileDelete(const char* name);
 
 bool lPlatform_FileExists(const char* name);
 bool lPlatform_DirectoryExists(const char* name);
@@ -52,6 +58,13 @@ bool lPlatform_FileStatus(const char* name, lPlatformFileStatus* status);
 // Local calendar time in seconds plus the run-time library's time-zone offset; 0 when the conversion
 // fails, -1 outside the years 1970 to 2038.
 int32_t lPlatform_FileTimeToTime(lPlatformFileTime fileTime);
+// The first `length` characters of the pattern against the whole name: '*' matches any run of
+// characters, '?' any one, any other character itself without regard to case. When score is given,
+// every literal character that compared equal adds one, also in attempts abandoned after a '*'.
+bool lPlatform_WildcardMatch(const char* pattern, size_t length, const char* name, int32_t* score);
+// True for a name that stays inside the folder it is joined to: relative, without a drive and
+// without a ".." component.
+bool lPlatform_IsContainedName(const char* name);
 // The native form of an engine file name (at most 255 characters). Returns the size it needs.
 int32_t lPlatform_FileNativePath(char* destination, int32_t size, const char* name);
 

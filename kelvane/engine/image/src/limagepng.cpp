@@ -66,6 +66,11 @@ bool Decode(State* s, lIOStreamSeekable* stream)
     png_set_read_fn(s->png, stream, ReadFn);
     png_set_sig_bytes(s->png, 8);
     png_set_user_limits(s->png, lImage::kMaxSide, lImage::kMaxSide);
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+    // Mutated files would almost never get past the checksums to the code behind them.
+    png_set_crc_action(s->png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
+    png_set_option(s->png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+#endif
     png_read_info(s->png, s->info);
     png_uint_32 width, height;
     int depth, colour, interlace;

@@ -149,6 +149,7 @@ bool Decode(LoadState* s)
     JSAMPARRAY row = (*s->cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&s->cinfo), JPOOL_IMAGE,
                                                    width * static_cast<JDIMENSION>(components), 1);
     uint8_t* data = s->image->GetLevelData(0);
+    std::memset(data, 0, s->image->GetLevelSize(0)); // no row is left as allocated, whatever the library does
     while (s->cinfo.output_scanline < height) {
         if (jpeg_read_scanlines(&s->cinfo, row, 1) != 1)
             break;

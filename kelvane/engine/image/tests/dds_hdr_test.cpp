@@ -66,6 +66,13 @@ TEST(Dds, LevelsAndBlockFormats)
     ASSERT_TRUE(image);
     EXPECT_EQ(image->GetMipCount(), 1u);
 
+    // A mip count of 0 with every mip flag still has its top level.
+    dxt5.flags = 0x2100F;
+    dxt5.mips = 0;
+    image = Load(Dds(dxt5));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->GetMipCount(), 1u);
+
     DdsSpec dxt1{5, 3};
     dxt1.dataBytes = 16;
     image = Load(Dds(dxt1));

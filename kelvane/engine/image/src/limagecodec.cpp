@@ -44,10 +44,17 @@ bool lImageCodec_SeekTo(lIOStreamSeekable* stream, int64_t position)
     return stream->Seek(static_cast<int32_t>(position), lSeek_Begin) == position;
 }
 
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+// Fuzzing spends its time on the readers' logic, not on clearing and decoding the largest images.
+constexpr uint64_t kMaxPixels = uint64_t(1) << 20;
+#else
+constexpr uint64_t kMaxPixels = lImage::kMaxPixels;
+#endif
+
 bool lImageCodec_CheckSize(const char* codec, int64_t width, int64_t height, uint32_t mipCount, lImageFormat format)
 {
     const bool ok = width > 0 && height > 0 && width <= lImage::kMaxSide && height <= lImage::kMaxSide &&
-                    static_cast<uint64_t>(width * height) <= lImage::kMaxPixels && mipCount <= 63 &&
+                    static_cast<uint64_t>(width * height) <= kMaxPixels && mipCount <= 63 &&
                     lImage::DataSize(format, static_cast<uint32_t>(width), static_cast<uint32_t>(height), 0,
                                      mipCount) <= lImage::kMaxDataSize;
     if (!ok)

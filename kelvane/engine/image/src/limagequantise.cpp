@@ -1,5 +1,6 @@
 #include "kelvane/image/limagequantise.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace Kelvane_lib {
@@ -16,7 +17,10 @@ inline uint32_t LoadArgb(const uint8_t* p)
 
 } // namespace
 
-lImageOctree::lImageOctree() : m_arena(65536, true), m_iDepth(kMaxDepth), m_iLeafCount(0), m_pReducible{}, m_pRoot(nullptr) {}
+lImageOctree::lImageOctree()
+    : m_arena(65536, true), m_iDepth(kMaxDepth), m_iLeafCount(0), m_pReducible{}, m_pRoot(nullptr), m_order{}
+{
+}
 
 lImageOctree::~lImageOctree() { Release(); }
 
@@ -34,6 +38,7 @@ bool lImageOctree::Init()
     m_iDepth = kMaxDepth;
     m_iLeafCount = 0;
     std::memset(m_pReducible, 0, sizeof(m_pReducible));
+    std::memset(m_order, 0, sizeof(m_order));
     m_pRoot = NewNode(0);
     return m_pRoot != nullptr;
 }
@@ -73,6 +78,7 @@ bool lImageOctree::AddColour(uint32_t argb)
                 head->m_pPrev = node;
             head = node;
             node->m_uFlags |= kListed;
+            m_order[node->m_uLevel].m_bValid = false;
         }
         node = child;
     }
@@ -106,6 +112,27 @@ void lImageOctree::RemoveSubtree(Node* node)
     node->m_uChildCount = 0;
 }
 
+bool lImageOctree::SortLevel(int level)
+{
+    Order& order = m_order[level];
+    int count = 0;
+    for (Node* n = m_pReducible[level]; n; n = n->m_pNext)
+        ++count;
+    order.m_pNodes = static_cast<Node**>(m_arena.Alloc(sizeof(Node*) * count, alignof(Node*)));
+    if (!order.m_pNodes)
+        return false;
+    count = 0;
+    for (Node* n = m_pReducible[level]; n; n = n->m_pNext)
+        order.m_pNodes[count++] = n;
+    // Stable: among equal counts the list order, head first, is kept.
+    std::stable_sort(order.m_pNodes, order.m_pNodes + count,
+                     [](const Node* a, const Node* b) { return a->m_uPixelCount < b->m_uPixelCount; });
+    order.m_iCount = count;
+    order.m_iNext = 0;
+    order.m_bValid = true;
+    return true;
+}
+
 bool lImageOctree::Reduce()
 {
     int level = m_iDepth - 1;
@@ -114,10 +141,14 @@ bool lImageOctree::Reduce()
     if (level < 0)
         return false;
     // The smallest pixel count; on ties the one nearest the head, listed last.
-    Node* best = m_pReducible[level];
-    for (Node* n = best->m_pNext; n; n = n->m_pNext)
-        if (n->m_uPixelCount < best->m_uPixelCount)
-            best = n;
+    Order& order = m_order[level];
+    if (!order.m_bValid && !SortLevel(level))
+        return false;
+    while (order.m_iNext < order.m_iCount && !(order.m_pNodes[order.m_iNext]->m_uFlags & kListed))
+        ++order.m_iNext;
+    if (order.m_iNext >= order.m_iCount)
+        return false;
+    Node* best = order.m_pNodes[order.m_iNext++];
     Unlink(best);
     RemoveSubtree(best);
     best->m_uFlags |= kLeaf;
@@ -157,6 +188,7 @@ void lImageOctree::Release()
     m_arena.FreeUnusedBlocks();
     m_pRoot = nullptr;
     std::memset(m_pReducible, 0, sizeof(m_pReducible));
+    std::memset(m_order, 0, sizeof(m_order));
     m_iLeafCount = 0;
 }
 

@@ -47,11 +47,23 @@ private:
     void Unlink(Node* node);
     void Collect(const Node* node, uint32_t* palette, int entries, int* count) const;
 
+    // Each level's reducible nodes in the order reductions take them (smallest count first, the most
+    // recently listed first among equals), sorted once instead of searched at every reduction; stale
+    // when a node was listed since.
+    struct Order {
+        Node** m_pNodes;
+        int m_iCount;
+        int m_iNext;
+        bool m_bValid;
+    };
+    bool SortLevel(int level);
+
     lScratchArena m_arena;
     int m_iDepth;
     int m_iLeafCount;
     Node* m_pReducible[kMaxDepth];
     Node* m_pRoot;
+    Order m_order[kMaxDepth];
 };
 
 // Builds a palette of 2^bits entries (at most paletteBytes / 4 are written; the rest of them opaque black)

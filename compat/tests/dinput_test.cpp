@@ -395,3 +395,37 @@ TEST_F(DirectInputTest, JoystickStateFollowsItsEvents)
     EXPECT_EQ(joystick->GetDeviceState(sizeof state2, &state2), DIERR_INPUTLOST);
     EXPECT_EQ(joystick->Acquire(), DIERR_UNPLUGGED);
 }
+
+TEST_F(DirectInputTest, KeysFeedGetKeyState)
+{
+    const struct {
+        SDL_Scancode key;
+        int sided, either;
+    } cases[] = {
+        {SDL_SCANCODE_LALT, VK_LMENU, VK_MENU},       {SDL_SCANCODE_RALT, VK_RMENU, VK_MENU},
+        {SDL_SCANCODE_RCTRL, VK_RCONTROL, VK_CONTROL}, {SDL_SCANCODE_RSHIFT, VK_RSHIFT, VK_SHIFT},
+        {SDL_SCANCODE_LEFT, VK_LEFT, VK_LEFT},         {SDL_SCANCODE_RETURN, VK_RETURN, VK_RETURN},
+        {SDL_SCANCODE_F1, VK_F1, VK_F1},
+    };
+    for (const auto& c : cases) {
+        InjectKey(c.key, true);
+        EXPECT_NE(GetKeyState(c.sided) & 0x8000, 0) << c.sided;
+        EXPECT_NE(GetKeyState(c.either) & 0x8000, 0) << c.either;
+        InjectKey(c.key, false);
+        EXPECT_EQ(GetKeyState(c.sided) & 0x8000, 0) << c.sided;
+        EXPECT_EQ(GetKeyState(c.either) & 0x8000, 0) << c.either;
+    }
+    InjectKey(SDL_SCANCODE_LALT, true);
+    InjectKey(SDL_SCANCODE_RALT, true);
+    InjectKey(SDL_SCANCODE_LALT, false);
+    EXPECT_NE(GetKeyState(VK_MENU) & 0x8000, 0) << "one Alt is still down";
+    InjectKey(SDL_SCANCODE_RALT, false);
+
+    const SHORT caps = GetKeyState(VK_CAPITAL) & 1;
+    InjectKey(SDL_SCANCODE_CAPSLOCK, true);
+    InjectKey(SDL_SCANCODE_CAPSLOCK, false);
+    EXPECT_EQ(GetKeyState(VK_CAPITAL) & 1, caps ^ 1) << "each press turns Caps Lock over";
+    InjectKey(SDL_SCANCODE_CAPSLOCK, true);
+    InjectKey(SDL_SCANCODE_CAPSLOCK, false);
+    EXPECT_EQ(GetKeyState(VK_CAPITAL) & 1, caps);
+}

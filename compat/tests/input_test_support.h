@@ -1,5 +1,6 @@
-// Shared by the DirectInput and XInput tests: a window in the table that has the focus, injected SDL
-// events, virtual SDL joysticks and controllers, and COM pointers that release themselves.
+// Shared by the tests of the input stand-ins and of the input device over them: a window in the table
+// that can have the focus, injected SDL events, virtual SDL joysticks and controllers, and COM pointers
+// that release themselves.
 #pragma once
 
 #include "compat/dinput.h"
@@ -23,8 +24,10 @@ inline HWND TestWindow()
         wc.lpfnWndProc = DefWindowProcA;
         wc.lpszClassName = "InputTestWindow";
         RegisterClassExA(&wc);
-        return CreateWindowExA(0, "InputTestWindow", "input", WS_OVERLAPPEDWINDOW, 0, 0, 640, 480, nullptr,
-                               nullptr, nullptr, nullptr);
+        HWND w = CreateWindowExA(0, "InputTestWindow", "input", WS_OVERLAPPEDWINDOW, 0, 0, 640, 480, nullptr,
+                                 nullptr, nullptr, nullptr);
+        ShowWindow(w, SW_SHOW); // the foreground window where COMPAT_FORCE_FOREGROUND is set
+        return w;
     }();
     return window;
 }

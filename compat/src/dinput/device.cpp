@@ -116,28 +116,6 @@ Device::Device() { AddDevice(this); }
 
 Device::~Device() { RemoveDevice(this); }
 
-HRESULT Device::QueryInterface(REFIID riid, void** object)
-{
-    if (!object)
-        return E_POINTER;
-    *object = nullptr;
-    if (riid != IID_IDirectInputDevice8A)
-        return E_NOINTERFACE;
-    AddRef();
-    *object = static_cast<IDirectInputDevice8A*>(this);
-    return S_OK;
-}
-
-ULONG Device::AddRef() { return ++m_refs; }
-
-ULONG Device::Release()
-{
-    const ULONG refs = --m_refs;
-    if (refs == 0)
-        delete this;
-    return refs;
-}
-
 HRESULT Device::SetProperty(REFGUID property, LPCDIPROPHEADER header)
 {
     if (property != DIPROP_BUFFERSIZE)

@@ -3,6 +3,8 @@
 // changes that GetDeviceData hands out.
 #pragma once
 
+#include "com_object.h"
+
 #include "compat/dinput.h"
 
 #include <SDL2/SDL_events.h>
@@ -35,15 +37,9 @@ bool ParseDataFormat(const DIDATAFORMAT* format, std::vector<Placement>* placeme
 // Writes the placed objects of `raw` into the record (`size` bytes, all zero elsewhere).
 void PlaceState(const std::vector<Placement>& placements, const RawState& raw, BYTE* record, DWORD size);
 
-class Device : public IDirectInputDevice8A {
+class Device : public ComObject<IDirectInputDevice8A, IID_IDirectInputDevice8A> {
 public:
     Device();
-    Device(const Device&) = delete;
-    Device& operator=(const Device&) = delete;
-
-    HRESULT QueryInterface(REFIID riid, void** object) override;
-    ULONG AddRef() override;
-    ULONG Release() override;
 
     HRESULT SetProperty(REFGUID property, LPCDIPROPHEADER header) override;
     HRESULT Acquire() override;
@@ -58,7 +54,7 @@ public:
     virtual void OnEvent(const SDL_Event& event, DWORD time, DWORD sequence) = 0;
 
 protected:
-    virtual ~Device();
+    ~Device() override;
 
     // The device's current state; relative devices report (and forget) what moved since the last read.
     virtual void ReadState(RawState* raw) = 0;
@@ -79,7 +75,6 @@ private:
     // DI_OK while acquired and readable; otherwise the code the read calls return.
     HRESULT ReadableStatus();
 
-    ULONG m_refs = 1;
     std::vector<Placement> m_placements;
     DWORD m_dataSize = 0;
     bool m_hasFormat = false;

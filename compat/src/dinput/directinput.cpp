@@ -91,28 +91,8 @@ bool MatchesClass(DWORD wanted, DWORD devType)
     }
 }
 
-class DirectInput final : public IDirectInput8A {
+class DirectInput final : public ComObject<IDirectInput8A, IID_IDirectInput8A> {
 public:
-    HRESULT QueryInterface(REFIID riid, void** object) override
-    {
-        if (!object)
-            return E_POINTER;
-        *object = nullptr;
-        if (riid != IID_IDirectInput8A)
-            return E_NOINTERFACE;
-        AddRef();
-        *object = static_cast<IDirectInput8A*>(this);
-        return S_OK;
-    }
-    ULONG AddRef() override { return ++m_refs; }
-    ULONG Release() override
-    {
-        const ULONG refs = --m_refs;
-        if (refs == 0)
-            delete this;
-        return refs;
-    }
-
     HRESULT CreateDevice(REFGUID instance, LPDIRECTINPUTDEVICE8A* device, LPUNKNOWN outer) override
     {
         if (!device)
@@ -143,9 +123,6 @@ public:
         return DI_OK;
     }
 
-private:
-    ~DirectInput() = default;
-    ULONG m_refs = 1;
 };
 
 } // namespace

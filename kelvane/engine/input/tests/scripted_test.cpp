@@ -2,6 +2,7 @@
 // events injected on time, through the devices, into the control table.
 #include "kelvane/input/linputpc.h"
 
+#include "input_test_support.h"
 #include "scripted_input.h"
 
 #include <gtest/gtest.h>
@@ -13,22 +14,6 @@ using Kelvane_lib::lInput;
 using Kelvane_lib::lInputPC;
 
 namespace {
-
-HWND ShownWindow()
-{
-    static HWND window = [] {
-        WNDCLASSEXA wc = {};
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = DefWindowProcA;
-        wc.lpszClassName = "ScriptedInputTest";
-        RegisterClassExA(&wc);
-        HWND w = CreateWindowExA(0, "ScriptedInputTest", "input", WS_OVERLAPPEDWINDOW, 0, 0, 640, 480, nullptr,
-                                 nullptr, nullptr, nullptr);
-        ShowWindow(w, SW_SHOW); // the foreground window, as COMPAT_FORCE_FOREGROUND makes it
-        return w;
-    }();
-    return window;
-}
 
 // Everything the frames reported until the script's last key event arrived.
 struct Replay {
@@ -62,7 +47,7 @@ TEST(ScriptedInput, KeysMouseAndPad)
 {
     lInputPC input;
     lInput::SetCurrent(&input);
-    ASSERT_TRUE(input.Init(ShownWindow())) << "the script named by COMPAT_SCRIPTED_INPUT";
+    ASSERT_TRUE(input.Init(TestWindow())) << "the script named by COMPAT_SCRIPTED_INPUT";
     const Replay run = Play(input, 0x01E);
     EXPECT_EQ(run.events, (std::vector<int>{0x101, 0x001, 0x12A, 0x13B, 0x03B, 0x02A, 0x11E, 0x01E}));
     EXPECT_EQ(run.typed, (std::vector<int>{27, 0xC0, 0x2A, 0xC0, 0x3B, 'a'}));
@@ -92,7 +77,7 @@ TEST(ScriptedInput, Joystick)
 {
     ASSERT_TRUE(compat::sdl::LoadScriptedInput(SCRIPTS_DIR "/joystick.txt", nullptr));
     lInputPC input;
-    ASSERT_TRUE(input.Init(ShownWindow()));
+    ASSERT_TRUE(input.Init(TestWindow()));
     EXPECT_EQ(input.GetNumJoysticks(), 1);
     Play(input, 0x12C);
     const float* slot = input.m_controls[0];

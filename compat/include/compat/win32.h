@@ -188,6 +188,10 @@ struct MINMAXINFO {
 #define WM_NOTIFY 0x004E
 #define WM_USER 0x0400
 
+#define MAKELPARAM(low, high) ((LPARAM)(DWORD)(((WORD)(low)) | (((DWORD)(WORD)(high)) << 16)))
+#define LOWORD(value) ((WORD)(((DWORD_PTR)(value)) & 0xFFFF))
+#define HIWORD(value) ((WORD)((((DWORD_PTR)(value)) >> 16) & 0xFFFF))
+
 #define SIZE_RESTORED 0
 #define SIZE_MINIMIZED 1
 #define SIZE_MAXIMIZED 2
@@ -239,6 +243,7 @@ struct MINMAXINFO {
 #define GWLP_USERDATA (-21)
 #define GWLP_WNDPROC (-4)
 #define GCL_HCURSOR (-12)
+#define GCLP_HCURSOR (-12)
 
 #define SW_HIDE 0
 #define SW_SHOWNORMAL 1
@@ -441,6 +446,7 @@ LONG SetWindowLongA(HWND hwnd, int index, LONG value);
 LONG_PTR GetWindowLongPtrA(HWND hwnd, int index);
 LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value);
 DWORD GetClassLongA(HWND hwnd, int index);
+ULONG_PTR GetClassLongPtrA(HWND hwnd, int index);
 BOOL SetWindowTextA(HWND hwnd, LPCSTR text);
 HWND GetForegroundWindow();
 HWND SetFocus(HWND hwnd);

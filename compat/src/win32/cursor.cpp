@@ -7,12 +7,16 @@ int g_showCount = 0;
 HCURSOR g_current = nullptr;
 } // namespace
 
+void compat::SetCursorScreenPos(POINT point) { g_cursor = point; }
+
 extern "C" {
 
 HCURSOR SetCursor(HCURSOR cursor)
 {
     HCURSOR old = g_current;
     g_current = cursor;
+    if (compat::WindowBackend* backend = compat::GetWindowBackend())
+        backend->CursorChanged(cursor);
     return old;
 }
 
@@ -32,7 +36,12 @@ BOOL SetCursorPos(int x, int y)
     return TRUE;
 }
 
-BOOL ClipCursor(const RECT*) { return TRUE; }
+BOOL ClipCursor(const RECT* rect)
+{
+    if (compat::WindowBackend* backend = compat::GetWindowBackend())
+        backend->CursorClipped(rect);
+    return TRUE;
+}
 
 BOOL ScreenToClient(HWND hwnd, POINT* point)
 {

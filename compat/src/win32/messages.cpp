@@ -36,6 +36,19 @@ void SetKeyToggled(int virtKey, bool toggled)
     g_keyState[virtKey] = static_cast<SHORT>((g_keyState[virtKey] & ~1) | (toggled ? 1 : 0));
 }
 
+void PostCoalesced(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    for (MSG& queued : g_queue) {
+        if (queued.hwnd == hwnd && queued.message == message) {
+            queued.wParam = wParam;
+            queued.lParam = lParam;
+            queued.time = GetTickCount();
+            return;
+        }
+    }
+    PostMessageA(hwnd, message, wParam, lParam);
+}
+
 } // namespace compat
 
 using namespace compat;

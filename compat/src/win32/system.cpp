@@ -143,6 +143,11 @@ HGDIOBJ GetStockObject(int object) { return reinterpret_cast<HGDIOBJ>(static_cas
 HHOOK SetWindowsHookExA(int, HOOKPROC, HINSTANCE, DWORD)
 {
     // No system-wide keyboard hooks on this platform; the Windows keys do nothing to a game window here.
+    static bool told = false;
+    if (!told) {
+        told = true;
+        std::fprintf(stderr, "compat: keyboard hooks and accessibility hot keys have no effect on this platform\n");
+    }
     return reinterpret_cast<HHOOK>(uintptr_t(0x2000));
 }
 BOOL UnhookWindowsHookEx(HHOOK hook) { return hook ? TRUE : FALSE; }

@@ -14,6 +14,7 @@ struct Window {
     std::string title;
     WNDPROC proc = nullptr;
     DWORD style = 0;
+    DWORD frameStyle = 0; // the style the frame was laid out for; as on Windows, SetWindowPos lays it out again
     DWORD exStyle = 0;
     RECT rect = {0, 0, 0, 0}; // window rectangle in screen coordinates
     LONG_PTR userData = 0;
@@ -33,6 +34,8 @@ struct WindowBackend {
     virtual void Moved(Window& window) = 0; // rect or style changed
     virtual void TitleChanged(Window& window) = 0;
     virtual int MessageBox(HWND hwnd, const char* text, const char* caption, UINT type) = 0;
+    virtual void CursorChanged(HCURSOR /*cursor*/) {} // SetCursor; null hides the pointer
+    virtual void CursorClipped(const RECT* /*screenRect*/) {} // ClipCursor; null frees the pointer
 };
 
 void SetWindowBackend(WindowBackend* backend);
@@ -42,6 +45,12 @@ Window* FindWindow(HWND hwnd);
 Window* FindWindowByNative(void* native);
 // Client size of a window from its style (no menu) and window rectangle.
 void ClientSizeOf(const Window& window, LONG* width, LONG* height);
+
+// Posts a message, replacing one of the same window and number that is still queued (mouse moves).
+void PostCoalesced(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Where the pointer is, in screen coordinates, as the platform reports it.
+void SetCursorScreenPos(POINT point);
 
 // Called by PeekMessageA before it looks at the queue, so pending platform events become messages.
 void SetEventPump(void (*pump)());

@@ -73,7 +73,7 @@ Window* FindWindowByNative(void* native)
 void ClientSizeOf(const Window& window, LONG* width, LONG* height)
 {
     LONG l, t, r, b;
-    FrameOf(window.style, &l, &t, &r, &b);
+    FrameOf(window.frameStyle, &l, &t, &r, &b);
     *width = std::max<LONG>(0, window.rect.right - window.rect.left - l - r);
     *height = std::max<LONG>(0, window.rect.bottom - window.rect.top - t - b);
 }
@@ -132,6 +132,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     window->title = windowName ? windowName : "";
     window->proc = proc ? proc : DefWindowProcA;
     window->style = style;
+    window->frameStyle = style;
     window->exStyle = exStyle;
     window->cursor = wc ? wc->wc.hCursor : nullptr;
     if (x == CW_USEDEFAULT)
@@ -236,6 +237,7 @@ BOOL SetWindowPos(HWND hwnd, HWND, int x, int y, int cx, int cy, UINT flags)
     }
     if (flags & SWP_SHOWWINDOW)
         w->visible = true;
+    w->frameStyle = w->style;
     if (g_backend)
         g_backend->Moved(*w);
     return TRUE;
@@ -285,13 +287,15 @@ LONG SetWindowLongA(HWND hwnd, int index, LONG value)
     return static_cast<LONG>(SetWindowLongPtrA(hwnd, index, v));
 }
 
-DWORD GetClassLongA(HWND hwnd, int index)
+ULONG_PTR GetClassLongPtrA(HWND hwnd, int index)
 {
     Window* w = FindWindow(hwnd);
-    if (!w || index != GCL_HCURSOR)
+    if (!w || index != GCLP_HCURSOR)
         return 0;
-    return static_cast<DWORD>(reinterpret_cast<uintptr_t>(w->cursor));
+    return reinterpret_cast<ULONG_PTR>(w->cursor);
 }
+
+DWORD GetClassLongA(HWND hwnd, int index) { return static_cast<DWORD>(GetClassLongPtrA(hwnd, index)); }
 
 BOOL SetWindowTextA(HWND hwnd, LPCSTR text)
 {

@@ -1,0 +1,50 @@
+// Calls of the Direct3D 9 stand-in that Direct3D itself does not have: the choice between the GL device
+// and the recording device, the recording device's call log, a simulated device loss and a pixel read
+// of a surface, all for tests and tools.
+#pragma once
+
+#include "compat/d3d9.h"
+
+#include <string>
+#include <vector>
+
+namespace compat::d3d9 {
+
+enum class Backend {
+    GL,        // OpenGL 3.3 core on SDL windows
+    Recording, // no GL: every call is counted and logged
+};
+
+// The back end that the next Direct3DCreate9 uses. The default is GL, or Recording when the environment
+// variable COMPAT_D3D9 is "record".
+void SetBackend(Backend backend);
+Backend GetBackend();
+
+// Every call made on interfaces of the recording back end, one line each, such as
+// "SetRenderState(7, 1)". Objects are written as "#<n>", numbered per device in creation order, and null
+// as "null". The log is program-wide and kept until cleared.
+struct CallLog {
+    std::vector<std::string> lines;
+    int Count(const char* method) const; // calls of one method name
+    int Find(const std::string& line, int from = 0) const; // index of the first exact line, or -1
+    void Clear() { lines.clear(); }
+};
+CallLog& Calls();
+
+// Device loss as Direct3D reports it. Lost: TestCooperativeLevel, Present and Reset give
+// D3DERR_DEVICELOST. NotReset: TestCooperativeLevel gives D3DERR_DEVICENOTRESET until a Reset succeeds.
+// The environment variable COMPAT_D3D9_LOSE_AT_PRESENT=N loses every device at its N-th present and
+// lets it be reset at the next TestCooperativeLevel.
+enum class Loss { None, Lost, NotReset };
+bool SimulateLoss(IDirect3DDevice9* device, Loss state);
+// The next Reset of the device fails with this code (D3D_OK: no failure).
+bool FailNextReset(IDirect3DDevice9* device, HRESULT code);
+
+// Reads one pixel of a colour surface (a back buffer or render target) as ARGB, top row 0 as Direct3D
+// counts rows. False for other surfaces, outside the surface, or on the recording back end.
+bool ReadPixel(IDirect3DSurface9* surface, UINT x, UINT y, D3DCOLOR* argb);
+
+// Number of Present calls that reached the screen on this device.
+int PresentCount(IDirect3DDevice9* device);
+
+} // namespace compat::d3d9

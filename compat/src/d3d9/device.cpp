@@ -1,0 +1,938 @@
+#include "device.h"
+
+#include "direct3d.h"
+#include "state_defaults.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace compat::d3d9 {
+
+namespace {
+
+constexpr UINT kVertexConstants = 256;
+constexpr UINT kPixelConstants = 32;
+
+bool IsBackBufferFormat(D3DFORMAT format)
+{
+    switch (format) {
+    case D3DFMT_A8R8G8B8:
+    case D3DFMT_X8R8G8B8:
+    case D3DFMT_R5G6B5:
+    case D3DFMT_X1R5G5B5:
+    case D3DFMT_A1R5G5B5:
+    case D3DFMT_A2R10G10B10: return true;
+    default: return false;
+    }
+}
+
+bool Intersect(const RECT& a, const RECT& b, RECT* out)
+{
+    out->left = std::max(a.left, b.left);
+    out->top = std::max(a.top, b.top);
+    out->right = std::min(a.right, b.right);
+    out->bottom = std::min(a.bottom, b.bottom);
+    return out->left < out->right && out->top < out->bottom;
+}
+
+// Hands out a bound object with a new reference, as the Get calls of Direct3D do.
+template <class Interface>
+HRESULT GetBound(Object* bound, Interface** out)
+{
+    if (!out)
+        return D3DERR_INVALIDCALL;
+    *out = dynamic_cast<Interface*>(bound);
+    if (*out)
+        (*out)->AddRef();
+    return D3D_OK;
+}
+
+// Get*State: a number that names no state reads as 0 and fails.
+HRESULT ReadState(const DWORD* stored, DWORD* value)
+{
+    if (!value)
+        return D3DERR_INVALIDCALL;
+    *value = stored ? *stored : 0;
+    return stored ? D3D_OK : D3DERR_INVALIDCALL;
+}
+
+int LoseAtPresentFromEnvironment()
+{
+    const char* text = std::getenv("COMPAT_D3D9_LOSE_AT_PRESENT");
+    return text ? std::max(0, std::atoi(text)) : 0;
+}
+
+} // namespace
+
+Device::Device(Direct3D* d3d, std::unique_ptr<Gpu> gpu, bool recording, HWND focus, DWORD flags)
+    : m_pD3D(d3d), m_pGpu(std::move(gpu)), m_bRecording(recording), m_hFocus(focus), m_uFlags(flags),
+      m_vsConstants(kVertexConstants * 4), m_psConstants(kPixelConstants * 4),
+      m_iLoseAtPresent(LoseAtPresentFromEnvironment())
+{
+    m_pD3D->AddRef();
+}
+
+Device::~Device()
+{
+    m_pGpu.reset(); // the GL context goes before the interface that made it
+    m_pD3D->Release();
+}
+
+std::string Device::Arg(float v)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", static_cast<double>(v));
+    return text;
+}
+
+std::string Device::Arg(const void* object) { return object ? "ptr" : "null"; }
+
+std::string Device::ObjectArg(IUnknown* object)
+{
+    if (!object)
+        return "null";
+    if (Object* o = Object::From(object))
+        return "#" + std::to_string(o->id());
+    return "ptr";
+}
+
+void Device::NoteLine(const char* method, std::initializer_list<std::string> args)
+{
+    std::string line = method;
+    line += '(';
+    bool first = true;
+    for (const std::string& a : args) {
+        if (!first)
+            line += ", ";
+        line += a;
+        first = false;
+    }
+    line += ')';
+    Calls().lines.push_back(std::move(line));
+}
+
+// Lifetime.
+
+HRESULT Device::QueryInterface(REFIID riid, void** object)
+{
+    if (!object)
+        return E_POINTER;
+    if (riid == IID_IUnknown || riid == IID_IDirect3DDevice9) {
+        *object = static_cast<IDirect3DDevice9*>(this);
+        AddRef();
+        return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+}
+
+ULONG Device::AddRef() { return ++m_uRefs; }
+
+ULONG Device::Release()
+{
+    if (m_uRefs == 0)
+        return 0;
+    const ULONG refs = --m_uRefs;
+    if (refs > 0)
+        return refs;
+    Note("Release");
+    if (m_bInScene)
+        m_bInScene = false;
+    UnbindAll();
+    FreeImplicit();
+    m_bReleased = true;
+    if (m_objects.empty())
+        delete this;
+    return 0;
+}
+
+void Device::ObjectCreated(Object* object) { m_objects.push_back(object); }
+
+void Device::ObjectDestroyed(Object* object)
+{
+    m_objects.erase(std::remove(m_objects.begin(), m_objects.end(), object), m_objects.end());
+    if (m_bReleased && m_objects.empty())
+        delete this;
+}
+
+// Creation, reset and loss.
+
+HRESULT Device::CheckParams(D3DPRESENT_PARAMETERS& p, bool implicit) const
+{
+    HWND window = p.hDeviceWindow ? p.hDeviceWindow : m_hFocus;
+    if (!window || !IsWindow(window))
+        return D3DERR_INVALIDCALL;
+    if (p.Windowed) {
+        if (p.BackBufferWidth == 0 || p.BackBufferHeight == 0) {
+            RECT client;
+            GetClientRect(window, &client);
+            if (p.BackBufferWidth == 0)
+                p.BackBufferWidth = static_cast<UINT>(std::max<LONG>(1, client.right));
+            if (p.BackBufferHeight == 0)
+                p.BackBufferHeight = static_cast<UINT>(std::max<LONG>(1, client.bottom));
+        }
+        if (p.BackBufferFormat == D3DFMT_UNKNOWN) {
+            D3DDISPLAYMODE desktop;
+            m_pD3D->GetAdapterDisplayMode(0, &desktop);
+            p.BackBufferFormat = desktop.Format;
+        }
+    } else if (!implicit) {
+        return D3DERR_INVALIDCALL; // only the device's own swap chain can be full screen
+    }
+    if (p.BackBufferCount == 0)
+        p.BackBufferCount = 1;
+    if (p.BackBufferWidth == 0 || p.BackBufferHeight == 0 || p.BackBufferWidth > 8192 ||
+        p.BackBufferHeight > 8192 || p.BackBufferCount > 3 || !IsBackBufferFormat(p.BackBufferFormat))
+        return D3DERR_INVALIDCALL;
+    if (p.SwapEffect < D3DSWAPEFFECT_DISCARD || p.SwapEffect > D3DSWAPEFFECT_COPY ||
+        (p.SwapEffect == D3DSWAPEFFECT_COPY && p.BackBufferCount != 1))
+        return D3DERR_INVALIDCALL;
+    if (p.EnableAutoDepthStencil && !IsDepthFormat(p.AutoDepthStencilFormat))
+        return D3DERR_INVALIDCALL;
+    if (p.MultiSampleType != D3DMULTISAMPLE_NONE)
+        return D3DERR_NOTAVAILABLE;
+    return D3D_OK;
+}
+
+Surface* Device::MakeSurface(SurfaceKind kind, UINT width, UINT height, D3DFORMAT format, D3DPOOL pool, DWORD usage)
+{
+    GpuStorage* storage = nullptr;
+    if (kind == SurfaceKind::RenderTarget)
+        storage = m_pGpu->CreateColour(width, height, format);
+    else if (kind == SurfaceKind::DepthStencil)
+        storage = m_pGpu->CreateDepthStencil(width, height, format);
+    if (kind != SurfaceKind::Plain && !storage)
+        return nullptr;
+    D3DSURFACE_DESC desc = {format, D3DRTYPE_SURFACE, usage, pool, D3DMULTISAMPLE_NONE, 0, width, height};
+    return new Surface(this, kind, desc, storage);
+}
+
+HRESULT Device::BuildImplicit(const D3DPRESENT_PARAMETERS& p)
+{
+    // Built beside the old objects, which are only given up once the new ones exist.
+    Surface* back = MakeSurface(SurfaceKind::RenderTarget, p.BackBufferWidth, p.BackBufferHeight, p.BackBufferFormat,
+                                D3DPOOL_DEFAULT, D3DUSAGE_RENDERTARGET);
+    if (!back)
+        return D3DERR_OUTOFVIDEOMEMORY;
+    Surface* depth = nullptr;
+    if (p.EnableAutoDepthStencil) {
+        depth = MakeSurface(SurfaceKind::DepthStencil, p.BackBufferWidth, p.BackBufferHeight, p.AutoDepthStencilFormat,
+                            D3DPOOL_DEFAULT, D3DUSAGE_DEPTHSTENCIL);
+        if (!depth) {
+            delete back;
+            return D3DERR_OUTOFVIDEOMEMORY;
+        }
+    }
+    UnbindAll();
+    FreeImplicit();
+    m_pImplicit = new SwapChain(this, p, back);
+    m_pImplicit->SetOwned();
+    m_pAutoDepth = depth;
+    if (m_pAutoDepth)
+        m_pAutoDepth->SetOwned();
+
+    // Direct3D takes the device window over in full screen: shown, on top, the size of the mode.
+    HWND window = p.hDeviceWindow ? p.hDeviceWindow : m_hFocus;
+    if (!p.Windowed) {
+        ShowWindow(window, SW_SHOW);
+        SetWindowPos(window, HWND_TOPMOST, 0, 0, static_cast<int>(p.BackBufferWidth),
+                     static_cast<int>(p.BackBufferHeight), SWP_NOACTIVATE);
+    }
+    m_pGpu->SetFullScreen(window, !p.Windowed);
+    return D3D_OK;
+}
+
+void Device::FreeImplicit()
+{
+    if (m_pAutoDepth) {
+        Surface* depth = m_pAutoDepth;
+        m_pAutoDepth = nullptr;
+        depth->Disown();
+    }
+    if (m_pImplicit) {
+        SwapChain* chain = m_pImplicit;
+        m_pImplicit = nullptr;
+        chain->Disown();
+    }
+}
+
+void Device::Bind(Object*& slot, IUnknown* object)
+{
+    Object* next = Object::From(object);
+    if (next)
+        next->Hold();
+    Object* previous = slot;
+    slot = next;
+    if (previous)
+        previous->Drop();
+}
+
+void Device::UnbindAll()
+{
+    Bind(m_pRenderTarget, nullptr);
+    Bind(m_pDepthStencil, nullptr);
+    for (Object*& t : m_pTextures)
+        Bind(t, nullptr);
+    Bind(m_pDeclaration, nullptr);
+    Bind(m_pVertexShader, nullptr);
+    Bind(m_pPixelShader, nullptr);
+    Bind(m_pIndices, nullptr);
+    for (Stream& s : m_streams) {
+        Bind(s.buffer, nullptr);
+        s.offset = s.stride = 0;
+    }
+}
+
+void Device::ResetState()
+{
+    UnbindAll();
+    const bool autoDepth = m_pAutoDepth != nullptr;
+    for (DWORD s = 0; s < D3D_RENDERSTATE_COUNT; ++s)
+        m_renderStates[s] = DefaultRenderState(s, autoDepth);
+    for (auto& sampler : m_samplerStates)
+        for (DWORD s = 0; s < D3D_SAMPLERSTATE_COUNT; ++s)
+            sampler[s] = DefaultSamplerState(s);
+    for (DWORD stage = 0; stage < D3D_TEXTURESTAGE_COUNT; ++stage)
+        for (DWORD s = 0; s < D3D_TEXTURESTAGESTATE_COUNT; ++s)
+            m_stageStates[stage][s] = DefaultStageState(stage, s);
+    std::fill(m_vsConstants.begin(), m_vsConstants.end(), 0.0f);
+    std::fill(m_psConstants.begin(), m_psConstants.end(), 0.0f);
+    Surface* back = m_pImplicit->backBuffer();
+    Bind(m_pRenderTarget, back);
+    Bind(m_pDepthStencil, m_pAutoDepth);
+    m_viewport = {0, 0, back->desc().Width, back->desc().Height, 0.0f, 1.0f};
+    m_bInScene = false;
+}
+
+HRESULT Device::Create(const D3DPRESENT_PARAMETERS& params)
+{
+    D3DPRESENT_PARAMETERS p = params;
+    HRESULT hr = CheckParams(p, true);
+    if (FAILED(hr))
+        return hr;
+    hr = m_pGpu->Open(m_hFocus ? m_hFocus : p.hDeviceWindow);
+    if (FAILED(hr))
+        return hr;
+    hr = BuildImplicit(p);
+    if (FAILED(hr))
+        return hr;
+    ResetState();
+    return D3D_OK;
+}
+
+HRESULT Device::TestCooperativeLevel()
+{
+    Note("TestCooperativeLevel");
+    switch (m_eLoss) {
+    case Loss::Lost:
+        if (m_iLoseAtPresent > 0)
+            m_eLoss = Loss::NotReset; // a loss from the environment lasts one look
+        return D3DERR_DEVICELOST;
+    case Loss::NotReset: return D3DERR_DEVICENOTRESET;
+    case Loss::None: break;
+    }
+    return D3D_OK;
+}
+
+HRESULT Device::Reset(D3DPRESENT_PARAMETERS* params)
+{
+    Note("Reset");
+    if (!params)
+        return D3DERR_INVALIDCALL;
+    if (m_eLoss == Loss::Lost)
+        return D3DERR_DEVICELOST;
+    if (FAILED(m_hrNextReset)) {
+        const HRESULT hr = m_hrNextReset;
+        m_hrNextReset = D3D_OK;
+        m_eLoss = Loss::NotReset;
+        return hr;
+    }
+    // Default-pool objects must all be gone, and the device's own may not be referenced from outside.
+    for (Object* o : m_objects) {
+        if (o->pool() != D3DPOOL_DEFAULT)
+            continue;
+        const bool implicit = o == m_pImplicit || o == m_pAutoDepth || o == m_pImplicit->backBuffer();
+        if (!implicit || o->externalRefs() > 0) {
+            m_eLoss = Loss::NotReset;
+            return D3DERR_INVALIDCALL;
+        }
+    }
+    D3DPRESENT_PARAMETERS p = *params;
+    HRESULT hr = CheckParams(p, true);
+    if (FAILED(hr)) {
+        m_eLoss = Loss::NotReset;
+        return hr;
+    }
+    hr = BuildImplicit(p);
+    if (FAILED(hr)) {
+        m_eLoss = Loss::NotReset; // the old objects stay; another Reset may succeed
+        return hr;
+    }
+    ResetState();
+    *params = p;
+    m_eLoss = Loss::None;
+    return D3D_OK;
+}
+
+// Swap chains and presenting.
+
+HRESULT Device::CreateAdditionalSwapChain(D3DPRESENT_PARAMETERS* params, IDirect3DSwapChain9** swapChain)
+{
+    Note("CreateAdditionalSwapChain");
+    if (!params || !swapChain)
+        return D3DERR_INVALIDCALL;
+    *swapChain = nullptr;
+    D3DPRESENT_PARAMETERS p = *params;
+    const HRESULT hr = CheckParams(p, false);
+    if (FAILED(hr))
+        return hr;
+    Surface* back = MakeSurface(SurfaceKind::RenderTarget, p.BackBufferWidth, p.BackBufferHeight, p.BackBufferFormat,
+                                D3DPOOL_DEFAULT, D3DUSAGE_RENDERTARGET);
+    if (!back)
+        return D3DERR_OUTOFVIDEOMEMORY;
+    auto* chain = new SwapChain(this, p, back);
+    chain->AddRef();
+    *params = p;
+    *swapChain = chain;
+    return D3D_OK;
+}
+
+HRESULT Device::GetSwapChain(UINT index, IDirect3DSwapChain9** swapChain)
+{
+    Note("GetSwapChain", index);
+    if (!swapChain)
+        return D3DERR_INVALIDCALL;
+    *swapChain = nullptr;
+    if (index != 0 || !m_pImplicit)
+        return D3DERR_INVALIDCALL;
+    m_pImplicit->AddRef();
+    *swapChain = m_pImplicit;
+    return D3D_OK;
+}
+
+UINT Device::GetNumberOfSwapChains() { return 1; }
+
+HRESULT Device::GetBackBuffer(UINT swapChain, UINT index, D3DBACKBUFFER_TYPE type, IDirect3DSurface9** surface)
+{
+    Note("GetBackBuffer", swapChain, index);
+    if (swapChain != 0) {
+        if (surface)
+            *surface = nullptr;
+        return D3DERR_INVALIDCALL;
+    }
+    return m_pImplicit->GetBackBuffer(index, type, surface);
+}
+
+HRESULT Device::Present(const RECT*, const RECT*, HWND destWindow, const RGNDATA*)
+{
+    Note("Present");
+    return PresentChain(m_pImplicit, destWindow);
+}
+
+HRESULT Device::PresentChain(SwapChain* chain, HWND destWindow)
+{
+    if (m_eLoss != Loss::None)
+        return D3DERR_DEVICELOST;
+    if (m_bInScene)
+        return D3DERR_INVALIDCALL;
+    const D3DPRESENT_PARAMETERS& p = chain->params();
+    HWND window = destWindow ? destWindow : (p.hDeviceWindow ? p.hDeviceWindow : m_hFocus);
+    const HRESULT hr = m_pGpu->Present(chain->backBuffer()->storage(), window, p.Windowed != FALSE,
+                                       p.PresentationInterval);
+    if (FAILED(hr))
+        return hr;
+    ++m_iPresents;
+    if (m_iLoseAtPresent > 0 && m_iPresents % m_iLoseAtPresent == 0)
+        m_eLoss = Loss::Lost;
+    return D3D_OK;
+}
+
+// Surfaces and targets.
+
+HRESULT Device::CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE multiSample,
+                                          DWORD, BOOL, IDirect3DSurface9** surface, HANDLE* shared)
+{
+    Note("CreateDepthStencilSurface", width, height, format);
+    if (!surface)
+        return D3DERR_INVALIDCALL;
+    *surface = nullptr;
+    if (shared || width == 0 || height == 0 || width > 8192 || height > 8192 || !IsDepthFormat(format) ||
+        multiSample != D3DMULTISAMPLE_NONE)
+        return D3DERR_INVALIDCALL;
+    Surface* s = MakeSurface(SurfaceKind::DepthStencil, width, height, format, D3DPOOL_DEFAULT, D3DUSAGE_DEPTHSTENCIL);
+    if (!s)
+        return D3DERR_OUTOFVIDEOMEMORY;
+    s->AddRef();
+    *surface = s;
+    return D3D_OK;
+}
+
+HRESULT Device::CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT format, D3DPOOL pool,
+                                            IDirect3DSurface9** surface, HANDLE* shared)
+{
+    Note("CreateOffscreenPlainSurface", width, height, format, pool);
+    if (!surface)
+        return D3DERR_INVALIDCALL;
+    *surface = nullptr;
+    if (shared || width == 0 || height == 0 || width > 8192 || height > 8192 || BytesPerPixel(format) == 0 ||
+        pool == D3DPOOL_MANAGED || pool > D3DPOOL_SCRATCH)
+        return D3DERR_INVALIDCALL;
+    Surface* s = MakeSurface(SurfaceKind::Plain, width, height, format, pool, 0);
+    s->AddRef();
+    *surface = s;
+    return D3D_OK;
+}
+
+HRESULT Device::SetRenderTarget(DWORD index, IDirect3DSurface9* surface)
+{
+    Note("SetRenderTarget", index, surface);
+    auto* s = dynamic_cast<Surface*>(surface);
+    if (index != 0 || !s || s->kind() != SurfaceKind::RenderTarget || s->device() != this)
+        return D3DERR_INVALIDCALL;
+    Bind(m_pRenderTarget, s);
+    m_viewport = {0, 0, s->desc().Width, s->desc().Height, 0.0f, 1.0f};
+    return D3D_OK;
+}
+
+HRESULT Device::GetRenderTarget(DWORD index, IDirect3DSurface9** surface)
+{
+    Note("GetRenderTarget", index);
+    if (!surface)
+        return D3DERR_INVALIDCALL;
+    *surface = nullptr;
+    if (index != 0 || !m_pRenderTarget)
+        return index != 0 ? D3DERR_INVALIDCALL : D3DERR_NOTFOUND;
+    auto* s = static_cast<Surface*>(m_pRenderTarget);
+    s->AddRef();
+    *surface = s;
+    return D3D_OK;
+}
+
+HRESULT Device::SetDepthStencilSurface(IDirect3DSurface9* surface)
+{
+    Note("SetDepthStencilSurface", surface);
+    auto* s = dynamic_cast<Surface*>(surface);
+    if (s && (s->kind() != SurfaceKind::DepthStencil || s->device() != this))
+        return D3DERR_INVALIDCALL;
+    Bind(m_pDepthStencil, s);
+    return D3D_OK;
+}
+
+HRESULT Device::GetDepthStencilSurface(IDirect3DSurface9** surface)
+{
+    Note("GetDepthStencilSurface");
+    if (!surface)
+        return D3DERR_INVALIDCALL;
+    *surface = nullptr;
+    if (!m_pDepthStencil)
+        return D3DERR_NOTFOUND;
+    auto* s = static_cast<Surface*>(m_pDepthStencil);
+    s->AddRef();
+    *surface = s;
+    return D3D_OK;
+}
+
+HRESULT Device::BeginScene()
+{
+    Note("BeginScene");
+    if (m_bInScene)
+        return D3DERR_INVALIDCALL;
+    m_bInScene = true;
+    return D3D_OK;
+}
+
+HRESULT Device::EndScene()
+{
+    Note("EndScene");
+    if (!m_bInScene)
+        return D3DERR_INVALIDCALL;
+    m_bInScene = false;
+    return D3D_OK;
+}
+
+RECT Device::ViewportRect() const
+{
+    return {static_cast<LONG>(m_viewport.X), static_cast<LONG>(m_viewport.Y),
+            static_cast<LONG>(m_viewport.X + m_viewport.Width), static_cast<LONG>(m_viewport.Y + m_viewport.Height)};
+}
+
+HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR colour, float z, DWORD stencil)
+{
+    Note("Clear", count, rects, flags, colour, z, stencil);
+    auto* target = static_cast<Surface*>(m_pRenderTarget);
+    auto* depth = static_cast<Surface*>(m_pDepthStencil);
+    if ((count != 0) != (rects != nullptr) || !(flags & (D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)))
+        return D3DERR_INVALIDCALL;
+    if ((flags & D3DCLEAR_ZBUFFER) && !depth)
+        return D3DERR_INVALIDCALL;
+    if ((flags & D3DCLEAR_STENCIL) && (!depth || !depth->HasStencil()))
+        return D3DERR_INVALIDCALL;
+    if (z < 0.0f || z > 1.0f)
+        return D3DERR_INVALIDCALL;
+    if (m_eLoss != Loss::None)
+        return D3D_OK; // drawing on a lost device succeeds and does nothing
+    // Direct3D clears the viewport, cut by the rectangles, whatever the write masks say.
+    std::vector<RECT> areas;
+    const RECT viewport = ViewportRect();
+    if (count == 0) {
+        areas.push_back(viewport);
+    } else {
+        for (DWORD i = 0; i < count; ++i) {
+            RECT r = {rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2}, cut;
+            if (Intersect(r, viewport, &cut))
+                areas.push_back(cut);
+        }
+        if (areas.empty())
+            return D3D_OK;
+    }
+    GpuTarget t;
+    t.colour = target ? target->storage() : nullptr;
+    t.depth = depth ? depth->storage() : nullptr;
+    return m_pGpu->Clear(t, static_cast<DWORD>(areas.size()), areas.data(), flags, colour, z, stencil);
+}
+
+HRESULT Device::SetViewport(const D3DVIEWPORT9* viewport)
+{
+    Note("SetViewport", viewport);
+    auto* target = static_cast<Surface*>(m_pRenderTarget);
+    if (!viewport || !target || viewport->Width == 0 || viewport->Height == 0 ||
+        viewport->X + viewport->Width > target->desc().Width || viewport->Y + viewport->Height > target->desc().Height ||
+        viewport->MinZ < 0.0f || viewport->MaxZ > 1.0f || viewport->MinZ > viewport->MaxZ)
+        return D3DERR_INVALIDCALL;
+    m_viewport = *viewport;
+    return D3D_OK;
+}
+
+HRESULT Device::GetViewport(D3DVIEWPORT9* viewport)
+{
+    if (!viewport)
+        return D3DERR_INVALIDCALL;
+    *viewport = m_viewport;
+    return D3D_OK;
+}
+
+// States.
+
+HRESULT Device::SetRenderState(D3DRENDERSTATETYPE state, DWORD value)
+{
+    Note("SetRenderState", state, value);
+    if (state >= D3D_RENDERSTATE_COUNT || !IsRenderState(state))
+        return D3DERR_INVALIDCALL;
+    m_renderStates[state] = value;
+    return D3D_OK;
+}
+
+HRESULT Device::GetRenderState(D3DRENDERSTATETYPE state, DWORD* value)
+{
+    Note("GetRenderState", state);
+    const bool valid = state < D3D_RENDERSTATE_COUNT && IsRenderState(state);
+    return ReadState(valid ? &m_renderStates[state] : nullptr, value);
+}
+
+HRESULT Device::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value)
+{
+    Note("SetSamplerState", sampler, type, value);
+    if (sampler >= D3D_SAMPLER_COUNT || type >= D3D_SAMPLERSTATE_COUNT || !IsSamplerState(type))
+        return D3DERR_INVALIDCALL;
+    m_samplerStates[sampler][type] = value;
+    return D3D_OK;
+}
+
+HRESULT Device::GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD* value)
+{
+    Note("GetSamplerState", sampler, type);
+    const bool valid = sampler < D3D_SAMPLER_COUNT && type < D3D_SAMPLERSTATE_COUNT && IsSamplerState(type);
+    return ReadState(valid ? &m_samplerStates[sampler][type] : nullptr, value);
+}
+
+HRESULT Device::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value)
+{
+    Note("SetTextureStageState", stage, type, value);
+    if (stage >= D3D_TEXTURESTAGE_COUNT || type >= D3D_TEXTURESTAGESTATE_COUNT || !IsStageState(type))
+        return D3DERR_INVALIDCALL;
+    m_stageStates[stage][type] = value;
+    return D3D_OK;
+}
+
+HRESULT Device::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* value)
+{
+    Note("GetTextureStageState", stage, type);
+    const bool valid = stage < D3D_TEXTURESTAGE_COUNT && type < D3D_TEXTURESTAGESTATE_COUNT && IsStageState(type);
+    return ReadState(valid ? &m_stageStates[stage][type] : nullptr, value);
+}
+
+// Bindings. The objects behind textures, buffers, declarations and shaders come with the resource layer;
+// the bindings and their reference rules are the device's.
+
+HRESULT Device::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture)
+{
+    Note("SetTexture", stage, texture);
+    if (stage >= D3D_SAMPLER_COUNT)
+        return D3DERR_INVALIDCALL;
+    Bind(m_pTextures[stage], texture);
+    return D3D_OK;
+}
+
+HRESULT Device::GetTexture(DWORD stage, IDirect3DBaseTexture9** texture)
+{
+    Note("GetTexture", stage);
+    if (stage >= D3D_SAMPLER_COUNT)
+        return D3DERR_INVALIDCALL;
+    return GetBound(m_pTextures[stage], texture);
+}
+
+HRESULT Device::SetVertexDeclaration(IDirect3DVertexDeclaration9* declaration)
+{
+    Note("SetVertexDeclaration", declaration);
+    Bind(m_pDeclaration, declaration);
+    return D3D_OK;
+}
+
+HRESULT Device::GetVertexDeclaration(IDirect3DVertexDeclaration9** declaration) { return GetBound(m_pDeclaration, declaration); }
+
+HRESULT Device::SetVertexShader(IDirect3DVertexShader9* shader)
+{
+    Note("SetVertexShader", shader);
+    Bind(m_pVertexShader, shader);
+    return D3D_OK;
+}
+
+HRESULT Device::GetVertexShader(IDirect3DVertexShader9** shader) { return GetBound(m_pVertexShader, shader); }
+
+HRESULT Device::SetPixelShader(IDirect3DPixelShader9* shader)
+{
+    Note("SetPixelShader", shader);
+    Bind(m_pPixelShader, shader);
+    return D3D_OK;
+}
+
+HRESULT Device::GetPixelShader(IDirect3DPixelShader9** shader) { return GetBound(m_pPixelShader, shader); }
+
+HRESULT Device::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset, UINT stride)
+{
+    Note("SetStreamSource", stream, buffer, offset, stride);
+    if (stream >= 16)
+        return D3DERR_INVALIDCALL;
+    Bind(m_streams[stream].buffer, buffer);
+    m_streams[stream].offset = buffer ? offset : 0;
+    m_streams[stream].stride = buffer ? stride : 0;
+    return D3D_OK;
+}
+
+HRESULT Device::GetStreamSource(UINT stream, IDirect3DVertexBuffer9** buffer, UINT* offset, UINT* stride)
+{
+    if (stream >= 16 || !offset || !stride || FAILED(GetBound(m_streams[stream].buffer, buffer)))
+        return D3DERR_INVALIDCALL;
+    *offset = m_streams[stream].offset;
+    *stride = m_streams[stream].stride;
+    return D3D_OK;
+}
+
+HRESULT Device::SetIndices(IDirect3DIndexBuffer9* buffer)
+{
+    Note("SetIndices", buffer);
+    Bind(m_pIndices, buffer);
+    return D3D_OK;
+}
+
+HRESULT Device::GetIndices(IDirect3DIndexBuffer9** buffer) { return GetBound(m_pIndices, buffer); }
+
+HRESULT Device::SetVertexShaderConstantF(UINT start, const float* data, UINT count)
+{
+    Note("SetVertexShaderConstantF", start, count);
+    if (!data || start >= kVertexConstants || count > kVertexConstants - start)
+        return D3DERR_INVALIDCALL;
+    std::memcpy(&m_vsConstants[start * 4], data, count * 4 * sizeof(float));
+    return D3D_OK;
+}
+
+HRESULT Device::GetVertexShaderConstantF(UINT start, float* data, UINT count)
+{
+    if (!data || start >= kVertexConstants || count > kVertexConstants - start)
+        return D3DERR_INVALIDCALL;
+    std::memcpy(data, &m_vsConstants[start * 4], count * 4 * sizeof(float));
+    return D3D_OK;
+}
+
+HRESULT Device::SetPixelShaderConstantF(UINT start, const float* data, UINT count)
+{
+    Note("SetPixelShaderConstantF", start, count);
+    if (!data || start >= kPixelConstants || count > kPixelConstants - start)
+        return D3DERR_INVALIDCALL;
+    std::memcpy(&m_psConstants[start * 4], data, count * 4 * sizeof(float));
+    return D3D_OK;
+}
+
+HRESULT Device::GetPixelShaderConstantF(UINT start, float* data, UINT count)
+{
+    if (!data || start >= kPixelConstants || count > kPixelConstants - start)
+        return D3DERR_INVALIDCALL;
+    std::memcpy(data, &m_psConstants[start * 4], count * 4 * sizeof(float));
+    return D3D_OK;
+}
+
+// Resources that the texture, buffer and shader layer provides. Until it does, their creation is refused
+// as a driver without them would refuse it.
+
+HRESULT Device::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                              IDirect3DTexture9** texture, HANDLE*)
+{
+    Note("CreateTexture", width, height, levels, usage, format, pool);
+    if (texture)
+        *texture = nullptr;
+    return D3DERR_NOTAVAILABLE;
+}
+
+HRESULT Device::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool, IDirect3DVertexBuffer9** buffer,
+                                   HANDLE*)
+{
+    Note("CreateVertexBuffer", length, usage, fvf, pool);
+    if (buffer)
+        *buffer = nullptr;
+    return D3DERR_NOTAVAILABLE;
+}
+
+HRESULT Device::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                                  IDirect3DIndexBuffer9** buffer, HANDLE*)
+{
+    Note("CreateIndexBuffer", length, usage, format, pool);
+    if (buffer)
+        *buffer = nullptr;
+    return D3DERR_NOTAVAILABLE;
+}
+
+HRESULT Device::CreateVertexDeclaration(const D3DVERTEXELEMENT9* elements, IDirect3DVertexDeclaration9** declaration)
+{
+    Note("CreateVertexDeclaration", elements);
+    if (declaration)
+        *declaration = nullptr;
+    return D3DERR_NOTAVAILABLE;
+}
+
+HRESULT Device::CreateVertexShader(const DWORD* function, IDirect3DVertexShader9** shader)
+{
+    Note("CreateVertexShader", function);
+    if (shader)
+        *shader = nullptr;
+    return D3DERR_NOTAVAILABLE;
+}
+
+HRESULT Device::CreatePixelShader(const DWORD* function, IDirect3DPixelShader9** shader)
+{
+    Note("CreatePixelShader", function);
+    if (shader)
+        *shader = nullptr;
+    return D3DERR_NOTAVAILABLE;
+}
+
+HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertex, UINT minIndex, UINT numVertices,
+                                     UINT startIndex, UINT primitiveCount)
+{
+    Note("DrawIndexedPrimitive", type, baseVertex, minIndex, numVertices, startIndex, primitiveCount);
+    if (!m_pIndices || !m_pDeclaration || !m_streams[0].buffer)
+        return D3DERR_INVALIDCALL;
+    return D3DERR_NOTAVAILABLE;
+}
+
+// Interface, caps and cursor.
+
+HRESULT Device::GetDirect3D(IDirect3D9** d3d)
+{
+    if (!d3d)
+        return D3DERR_INVALIDCALL;
+    m_pD3D->AddRef();
+    *d3d = m_pD3D;
+    return D3D_OK;
+}
+
+HRESULT Device::GetDeviceCaps(D3DCAPS9* caps)
+{
+    Note("GetDeviceCaps");
+    if (!caps)
+        return D3DERR_INVALIDCALL;
+    Direct3D::FillCaps(caps);
+    return D3D_OK;
+}
+
+HRESULT Device::SetCursorProperties(UINT hotSpotX, UINT hotSpotY, IDirect3DSurface9* image)
+{
+    Note("SetCursorProperties", hotSpotX, hotSpotY, image);
+    auto* s = dynamic_cast<Surface*>(image);
+    if (!s || s->desc().Format != D3DFMT_A8R8G8B8 || hotSpotX >= s->desc().Width || hotSpotY >= s->desc().Height)
+        return D3DERR_INVALIDCALL;
+    return D3D_OK;
+}
+
+void Device::SetCursorPosition(int x, int y, DWORD flags) { Note("SetCursorPosition", x, y, flags); }
+
+BOOL Device::ShowCursor(BOOL show)
+{
+    Note("ShowCursor", show);
+    const BOOL previous = m_bCursorShown;
+    m_bCursorShown = show;
+    return previous;
+}
+
+// Hooks.
+
+int CallLog::Count(const char* method) const
+{
+    const std::string prefix = std::string(method) + "(";
+    int n = 0;
+    for (const std::string& line : lines)
+        n += line.compare(0, prefix.size(), prefix) == 0;
+    return n;
+}
+
+int CallLog::Find(const std::string& line, int from) const
+{
+    for (int i = std::max(0, from); i < static_cast<int>(lines.size()); ++i)
+        if (lines[static_cast<size_t>(i)] == line)
+            return i;
+    return -1;
+}
+
+CallLog& Calls()
+{
+    static CallLog log;
+    return log;
+}
+
+bool SimulateLoss(IDirect3DDevice9* device, Loss state)
+{
+    auto* d = dynamic_cast<Device*>(device);
+    if (!d)
+        return false;
+    d->SetLoss(state);
+    return true;
+}
+
+bool FailNextReset(IDirect3DDevice9* device, HRESULT code)
+{
+    auto* d = dynamic_cast<Device*>(device);
+    if (!d)
+        return false;
+    d->SetResetFailure(code);
+    return true;
+}
+
+bool ReadPixel(IDirect3DSurface9* surface, UINT x, UINT y, D3DCOLOR* argb)
+{
+    auto* s = dynamic_cast<Surface*>(surface);
+    if (!s || !argb || s->kind() != SurfaceKind::RenderTarget || x >= s->desc().Width || y >= s->desc().Height)
+        return false;
+    if (!s->device()->gpu().ReadPixel(s->storage(), x, y, argb))
+        return false;
+    if (!HasAlphaBits(s->desc().Format))
+        *argb |= 0xFF000000u;
+    return true;
+}
+
+int PresentCount(IDirect3DDevice9* device)
+{
+    auto* d = dynamic_cast<Device*>(device);
+    return d ? d->presents() : 0;
+}
+
+} // namespace compat::d3d9

@@ -1,0 +1,24 @@
+// The SDL display back end of the Win32 window table: every window gets an SDL window that can hold a
+// GL context, and SDL's window events come back as the Win32 messages a window procedure expects.
+#pragma once
+
+#include "compat/win32.h"
+
+#include <SDL2/SDL.h>
+
+namespace compat::sdl {
+
+// Starts video, sets the GL attributes of every window to come, installs the back end and its event
+// sink. Safe to call often; false when no display opens.
+bool InstallWindowBackend();
+
+// The SDL window of a Win32 window, made on demand; null for unknown windows or without a display.
+SDL_Window* NativeWindow(HWND hwnd);
+
+// Desktop full screen (the picture is scaled by the presenter) or back to a window.
+void SetFullScreen(HWND hwnd, bool fullScreen);
+
+// Turns one SDL event into Win32 messages; the router calls it for every event.
+void TranslateWindowEvent(const SDL_Event& event, void* user);
+
+} // namespace compat::sdl

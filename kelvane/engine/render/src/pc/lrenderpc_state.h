@@ -1,0 +1,99 @@
+// The one module state of lRender on the PC, and the module's internal steps. The layers built on the
+// device (matrices and streams, draw shaders and state blocks, textures, buffer caches, 2-D batch) keep
+// their parts of the module state beside this one and are reached through the calls at the end.
+#pragma once
+
+#include "kelvane/containers/larray.h"
+#include "kelvane/render/lrender.h"
+
+#include "compat/win32.h"
+
+#include <cstdint>
+
+namespace Kelvane_lib {
+
+struct lrRenderContext {
+    IDirect3DDevice9* m_pDevice = nullptr;
+    D3DCAPS9 m_Caps = {};
+};
+
+namespace lRenderPC_Private {
+
+constexpr int kRenderStateCount = 210;
+constexpr int kSamplerStateCount = 14;
+constexpr int kStageStateCount = 33;
+constexpr int kTextureStages = 8;
+
+// One float4 register file of shader constants with a changed byte per register.
+struct lrConstantShadow {
+    lArray<float> m_Values; // four per register
+    lArray<uint8_t> m_Changed;
+    bool m_bAnyChanged = false;
+
+    int Count() const { return m_Changed.Size(); }
+    void Resize(int registers); // new registers are zero; every register is marked for upload
+    void MarkAll();
+    void Free();
+};
+
+struct lrRenderModule {
+    IDirect3D9* m_pD3D = nullptr;
+    uint32_t m_uAdapter = 0;
+    D3DDEVTYPE m_eDeviceType = D3DDEVTYPE_HAL;
+    D3DADAPTER_IDENTIFIER9 m_Identifier = {};
+    D3DCAPS9 m_Caps = {};
+    int32_t m_iTexturePipes = 0;
+    int32_t m_iSamplerCount = 0;
+    IDirect3DDevice9* m_pDevice = nullptr;
+    HWND m_hMainWindow = nullptr;
+    lArray<lrSurfaceInternal*> m_Surfaces;
+    lrSurfaceInternal* m_pImplicitSurface = nullptr;
+    lrSurfaceInternal* m_pCurrentSurface = nullptr;
+    lArray<lrSurfaceTexture*> m_SurfaceTextures;
+    lArray<lrSurfaceDesc> m_DisplayModes;
+    bool m_bDisplayModesFilled = false;
+    HHOOK m_hKeyboardHook = nullptr;
+    STICKYKEYS m_StartupStickyKeys = {sizeof(STICKYKEYS), 0};
+    TOGGLEKEYS m_StartupToggleKeys = {sizeof(TOGGLEKEYS), 0};
+    FILTERKEYS m_StartupFilterKeys = {sizeof(FILTERKEYS), 0, 0, 0, 0, 0};
+
+    // The device defaults read by Init, which the state tables restore.
+    uint32_t m_RenderStateDefaults[kRenderStateCount] = {};
+    uint32_t m_SamplerStateDefaults[kSamplerStateCount] = {};
+    uint32_t m_StageStateDefaults[kStageStateCount] = {};
+
+    lrConstantShadow m_VertexConstants;
+    lrConstantShadow m_PixelConstants;
+    lrRenderContext m_Context;
+};
+
+lrRenderModule& Module();
+
+bool PrepareSurface(const lrSurfaceDesc& desc, const char* logName, HWND reuseWindow, lrSurfaceDesc* chosen,
+                    uint32_t* creationFlags, D3DPRESENT_PARAMETERS* params);
+bool ChooseColourFormat(uint32_t colourBits, uint32_t alphaBits, D3DFORMAT* format, uint32_t* chosenColour,
+                        uint32_t* chosenAlpha);
+bool ChooseDepthStencilFormat(uint32_t depthBits, uint32_t stencilBits, D3DFORMAT* format, uint32_t* chosenDepth,
+                              uint32_t* chosenStencil);
+void SurfaceLose(lrSurfaceInternal* surface);
+void SurfaceTextureLose(lrSurfaceTexture* texture);
+// Logs the text on "DX9" and ends the program: the module cannot go on after one of these.
+[[noreturn]] void FatalError(const char* text);
+// Ends the program after a reset that failed; the log lines and the message box come first.
+[[noreturn]] void ExitAfterFailedReset();
+
+// Calls into the layers built on the device. lrenderpc_layers.cpp holds what they need of the module
+// until each layer brings its own.
+void ReleaseBufferCache();        // buffer caches and dynamic buffers
+void MarkFrameEnd();              // dynamic buffers to discard, index then vertex cache aged
+void ResetBindings();             // draw shader, vertex description, matrices, bound buffers and shaders
+void ResetStateShadows();         // applied states back to the device defaults
+void DropStageTextures();         // the textures bound on the 8 stages
+void BindDefaultTextures(int pipes); // the white texture on every stage below the pipe count
+void CreateDefaultTexture();      // 4 x 4 white texture, pixel format 30
+void ReleaseDefaultTexture();
+void FlushBatch();                // the 2-D batch
+
+} // namespace lRenderPC_Private
+
+} // namespace Kelvane_lib

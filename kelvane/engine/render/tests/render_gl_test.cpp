@@ -1,0 +1,153 @@
+// The render module on the GL device: windowed and full-screen surfaces open, clear and present.
+#include "lrenderpc_state.h"
+#include "render_test_support.h"
+
+#include "compat/d3d9hooks.h"
+#include "router.h"
+#include "sdl_window.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using namespace Kelvane_lib;
+using namespace Kelvane_lib::lRenderPC_Private;
+using render_test::GameDesc;
+
+namespace {
+
+bool Near(D3DCOLOR a, D3DCOLOR b, int tolerance)
+{
+    for (int shift = 0; shift < 32; shift += 8)
+        if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > tolerance)
+            return false;
+    return true;
+}
+
+void DispatchPending()
+{
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE) && msg.message != WM_QUIT) {
+        PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE);
+        DispatchMessageA(&msg);
+    }
+}
+
+// Feeds an SDL event through the router and dispatches what it became, as the game's loop would. What the
+// display sent on its own (an X server maps and sizes new windows) is handled first.
+void Deliver(const SDL_Event& event)
+{
+    SDL_Delay(50);
+    DispatchPending();
+    compat::sdl::Inject(event);
+    DispatchPending();
+}
+
+SDL_Event WindowEvent(HWND window, Uint8 what)
+{
+    SDL_Event e = {};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = what;
+    e.window.windowID = SDL_GetWindowID(compat::sdl::NativeWindow(window));
+    return e;
+}
+
+SDL_Event AltKey(HWND window, Uint32 type, SDL_Keycode key)
+{
+    SDL_Event e = {};
+    e.type = type;
+    e.key.windowID = SDL_GetWindowID(compat::sdl::NativeWindow(window));
+    e.key.keysym.sym = key;
+    e.key.keysym.mod = KMOD_LALT;
+    return e;
+}
+
+class RenderGL : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        compat::d3d9::SetBackend(compat::d3d9::Backend::GL);
+        lRender::Init();
+    }
+    void TearDown() override { lRender::Release(); }
+
+    static D3DCOLOR BackBufferPixel(lrSurfaceInternal* s, UINT x, UINT y)
+    {
+        D3DCOLOR c = 0;
+        EXPECT_TRUE(compat::d3d9::ReadPixel(s->m_pBackBuffer, x, y, &c));
+        return c;
+    }
+};
+
+TEST_F(RenderGL, SurfacesClearToTheColourAsked)
+{
+    for (bool windowed : {true, false}) {
+        lrSurfaceInternal* s = lRender::SurfaceCreate(GameDesc(windowed));
+        ASSERT_NE(s, nullptr);
+        ASSERT_TRUE(lRender::IsReady());
+        SDL_Window* native = compat::sdl::NativeWindow(s->GetWindow());
+        ASSERT_NE(native, nullptr);
+        EXPECT_EQ((SDL_GetWindowFlags(native) & SDL_WINDOW_FULLSCREEN) != 0, !windowed);
+        const D3DCOLOR colours[] = {0xFF336699, 0xFFFF0000, 0xFF00FF00};
+        int presents = compat::d3d9::PresentCount(lRender::GetDevice());
+        for (D3DCOLOR c : colours) {
+            lRender::BufferClear(c);
+            EXPECT_TRUE(Near(BackBufferPixel(s, 400, 300), c, 1)) << std::hex << c << " windowed " << windowed;
+            EXPECT_TRUE(Near(BackBufferPixel(s, 0, 599), c, 1));
+            lRender::BufferSwap();
+            EXPECT_EQ(compat::d3d9::PresentCount(lRender::GetDevice()), ++presents);
+        }
+        // A minimised surface is inactive and not presented until it is restored.
+        Deliver(WindowEvent(s->GetWindow(), SDL_WINDOWEVENT_MINIMIZED));
+        EXPECT_FALSE(s->m_bActive);
+        lRender::BufferSwap();
+        EXPECT_EQ(compat::d3d9::PresentCount(lRender::GetDevice()), presents);
+        Deliver(WindowEvent(s->GetWindow(), SDL_WINDOWEVENT_RESTORED));
+        EXPECT_TRUE(s->m_bActive);
+        lRender::SurfaceDestroy(s);
+        EXPECT_EQ(lRender::GetDevice(), nullptr);
+    }
+}
+
+TEST_F(RenderGL, AltEnterSwitchesTheWindow)
+{
+    lrSurfaceInternal* s = lRender::SurfaceCreate(GameDesc(false));
+    ASSERT_NE(s, nullptr);
+    SDL_Window* native = compat::sdl::NativeWindow(s->GetWindow());
+    ASSERT_NE(native, nullptr);
+    // Alt+Enter as SDL reports it: the key goes down and up with Alt held.
+    Deliver(AltKey(s->GetWindow(), SDL_KEYDOWN, SDLK_RETURN));
+    EXPECT_FALSE(s->GetDesc().m_uFlags & lrSurfaceDesc::kWindowed) << "the switch comes with the key's release";
+    Deliver(AltKey(s->GetWindow(), SDL_KEYUP, SDLK_RETURN));
+    EXPECT_TRUE(s->GetDesc().m_uFlags & lrSurfaceDesc::kWindowed);
+    EXPECT_EQ(SDL_GetWindowFlags(native) & SDL_WINDOW_FULLSCREEN, 0u);
+    int w = 0, h = 0;
+    SDL_GetWindowSize(native, &w, &h);
+    EXPECT_EQ(w, 800);
+    EXPECT_EQ(h, 600);
+    lRender::BufferClear(0xFF0000FF);
+    EXPECT_TRUE(Near(BackBufferPixel(s, 799, 599), 0xFF0000FF, 1));
+    lRender::BufferSwap();
+    SendMessageA(s->GetWindow(), WM_SYSKEYUP, VK_RETURN, 0xE0000001);
+    EXPECT_NE(SDL_GetWindowFlags(native) & SDL_WINDOW_FULLSCREEN, 0u);
+    lRender::BufferClear(0xFFFFFF00);
+    EXPECT_TRUE(Near(BackBufferPixel(s, 10, 10), 0xFFFFFF00, 1));
+}
+
+TEST_F(RenderGL, ClosingTheWindowAsksToQuit)
+{
+    lrSurfaceInternal* s = lRender::SurfaceCreate(GameDesc(true));
+    ASSERT_NE(s, nullptr);
+    compat::sdl::Inject(WindowEvent(s->GetWindow(), SDL_WINDOWEVENT_CLOSE));
+    MSG msg;
+    bool quit = false;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT)
+            quit = true;
+        else
+            DispatchMessageA(&msg);
+    }
+    EXPECT_TRUE(quit);
+}
+
+} // namespace

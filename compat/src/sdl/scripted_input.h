@@ -13,7 +13,9 @@
 //   <ms> joystick <n> hat <hat> centred|up|right|down|left|rightup|rightdown|leftup|leftdown
 //   <ms> quit
 //
-// Devices attached at time 0 are there before the program first looks for devices. A bad line is
+// The script's clock is GetTickCount from the moment the program first pumps events or creates
+// DirectInput. Devices attached at time 0 are there before the program first looks for devices; key and
+// mouse changes count once the program reads those devices (from its first frame). A bad line is
 // reported on stderr with its number and skipped.
 #pragma once
 

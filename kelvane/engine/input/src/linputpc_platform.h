@@ -2,6 +2,8 @@
 // the DirectInput factory, the XInput pad test, the tick clock; and the module-wide XInput state.
 #pragma once
 
+#include "kelvane/input/linput.h"
+
 #include "compat/dinput.h"
 #include "compat/xinput.h"
 
@@ -22,7 +24,7 @@ lInputPCPlatform& lInputPC_Platform();
 bool lInputPC_LoadXInput();
 bool lInputPC_XInputLoaded();
 // Reads pads 0-3 into slots 0-3 of the controls; a pad that does not answer keeps its values.
-void lInputPC_ReadPads(float (*controls)[574]);
+void lInputPC_ReadPads(float (*controls)[lInput::kNumControls]);
 // Whether some pad answered at the last read.
 bool lInputPC_PadAnswered();
 void lInputPC_XInputVibrate(uint16_t leftMotor, uint16_t rightMotor);

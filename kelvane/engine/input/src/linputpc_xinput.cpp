@@ -1,7 +1,6 @@
 // XInput, loaded at run time from the system folder, and the pads it reads into slots 0-3.
 #include "linputpc_platform.h"
 
-#include "kelvane/input/linput.h"
 #include "kelvane/platform/llog.h"
 
 #include <cstring>
@@ -57,7 +56,7 @@ bool lInputPC_LoadXInput()
 bool lInputPC_XInputLoaded() { return s_bLoaded; }
 bool lInputPC_PadAnswered() { return s_bPadAnswered; }
 
-void lInputPC_ReadPads(float (*controls)[574])
+void lInputPC_ReadPads(float (*controls)[lInput::kNumControls])
 {
     s_bPadAnswered = false;
     for (DWORD pad = 0; pad < XUSER_MAX_COUNT; ++pad) {

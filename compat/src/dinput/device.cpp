@@ -116,6 +116,8 @@ Device::Device() { AddDevice(this); }
 
 Device::~Device() { RemoveDevice(this); }
 
+HRESULT Device::QueryInterface(REFIID riid, void** object) { return Answer(riid == IID_IDirectInputDevice8A, object); }
+
 HRESULT Device::SetProperty(REFGUID property, LPCDIPROPHEADER header)
 {
     if (property != DIPROP_BUFFERSIZE)

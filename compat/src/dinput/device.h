@@ -4,7 +4,6 @@
 #pragma once
 
 #include "com_object.h"
-
 #include "compat/dinput.h"
 
 #include <SDL2/SDL_events.h>
@@ -37,9 +36,13 @@ bool ParseDataFormat(const DIDATAFORMAT* format, std::vector<Placement>* placeme
 // Writes the placed objects of `raw` into the record (`size` bytes, all zero elsewhere).
 void PlaceState(const std::vector<Placement>& placements, const RawState& raw, BYTE* record, DWORD size);
 
-class Device : public ComObject<IDirectInputDevice8A, IID_IDirectInputDevice8A> {
+class Device : public ComObject<IDirectInputDevice8A> {
 public:
     Device();
+    Device(const Device&) = delete;
+    Device& operator=(const Device&) = delete;
+
+    HRESULT QueryInterface(REFIID riid, void** object) override;
 
     HRESULT SetProperty(REFGUID property, LPCDIPROPHEADER header) override;
     HRESULT Acquire() override;

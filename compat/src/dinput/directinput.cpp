@@ -91,8 +91,9 @@ bool MatchesClass(DWORD wanted, DWORD devType)
     }
 }
 
-class DirectInput final : public ComObject<IDirectInput8A, IID_IDirectInput8A> {
+class DirectInput final : public ComObject<IDirectInput8A> {
 public:
+    HRESULT QueryInterface(REFIID riid, void** object) override { return Answer(riid == IID_IDirectInput8A, object); }
     HRESULT CreateDevice(REFGUID instance, LPDIRECTINPUTDEVICE8A* device, LPUNKNOWN outer) override
     {
         if (!device)

@@ -42,10 +42,6 @@ void Vector3(lOldArchive& archive, lmVector3& v)
     F32(archive, v.z);
 }
 
-void Matrix(lOldArchive& archive, lmMatrix4& M)
-{
-    for (int i = 0; i < 4; ++i)
-        Floats(archive, M[i], 4);
-}
+void Matrix(lOldArchive& archive, lmMatrix4& M) { lmMatrix4::Serialize(archive, M); }
 
 } // namespace Kelvane_lib::scenearchive

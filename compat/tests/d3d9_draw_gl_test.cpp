@@ -199,6 +199,22 @@ TEST_F(GLDraw, EveryEngineProgramPairLinksAndDraws)
     }
 }
 
+TEST_F(GLDraw, ASamplerWithoutATextureReadsWhite)
+{
+    // The back buffer, made after the draw path, bound a texture of its own on the way.
+    IDirect3DPixelShader9* textured = PixelProgram(shader_texts::kPixel[0].source);
+    device->SetPixelShader(textured);
+    for (DWORD filter : {D3DTEXF_POINT, D3DTEXF_LINEAR}) {
+        device->SetSamplerState(0, D3DSAMP_MINFILTER, filter);
+        device->SetSamplerState(0, D3DSAMP_MIPFILTER, filter);
+        Clear();
+        ASSERT_EQ(Draw(TopLeft(kRed)), D3D_OK);
+        EXPECT_TRUE(Near(Pixel(4, 4), kRed, 2)) << "filter " << filter;
+    }
+    device->SetPixelShader(ps);
+    textured->Release();
+}
+
 TEST_F(GLDraw, ClipSpaceTopIsTheFirstRowAndColoursKeepTheirBytes)
 {
     const D3DCOLOR colours[] = {kRed, 0xFF00FF00, 0xFF0000FF, 0xFF123456};

@@ -408,11 +408,13 @@ HRESULT Device::Reset(D3DPRESENT_PARAMETERS* params)
         return hr;
     }
     // Default-pool objects must all be gone, and the device's own may not be referenced from outside.
+    // A buffer that lives on only because it is still bound goes with the bindings the reset clears.
     for (Object* o : m_objects) {
         if (o->pool() != D3DPOOL_DEFAULT)
             continue;
         const bool implicit = o == m_pImplicit || o == m_pAutoDepth || o == m_pImplicit->backBuffer();
-        if (!implicit || o->externalRefs() > 0) {
+        const bool surface = dynamic_cast<Surface*>(o) || dynamic_cast<SwapChain*>(o);
+        if ((surface && !implicit) || o->externalRefs() > 0) {
             m_eLoss = Loss::NotReset;
             return D3DERR_INVALIDCALL;
         }

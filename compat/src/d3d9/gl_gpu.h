@@ -3,7 +3,7 @@
 // Surfaces are textures (colour) and renderbuffers (depth), drawn through one framebuffer object;
 // Present blits the back buffer into the window, upside down because surfaces keep Direct3D's top row
 // first. The draw path (gl_draw.cpp, gl_program.cpp) shadows the GL state it sets, so that a draw
-// sends only what changed.
+// sends only what changed: code that binds textures or buffers elsewhere puts the old binding back.
 #pragma once
 
 #include "gpu.h"

@@ -320,6 +320,35 @@ TEST_F(GLDraw, AppendedVerticesDrawBesideEarlierOnes)
     EXPECT_TRUE(Near(Pixel(36, 36), green, 2));
 }
 
+TEST_F(GLDraw, StreamOffsetsInsideAVertexStillDraw)
+{
+    // A stream that starts 8 bytes into the buffer is no whole number of vertices in.
+    const std::vector<Vertex> list = TopLeft(kRed);
+    void* bytes = nullptr;
+    ASSERT_EQ(vertices->Lock(8, static_cast<UINT>(list.size() * sizeof(Vertex)), &bytes, D3DLOCK_DISCARD), D3D_OK);
+    std::memcpy(bytes, list.data(), list.size() * sizeof(Vertex));
+    vertices->Unlock();
+    device->SetStreamSource(0, vertices, 8, sizeof(Vertex));
+    Clear();
+    device->BeginScene();
+    EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 3, 0, 1), D3D_OK);
+    device->EndScene();
+    EXPECT_TRUE(Near(Pixel(4, 4), kRed, 2));
+    // Whole vertices in, and a base vertex on top: the same picture.
+    const std::vector<Vertex> green = TopLeft(0xFF00FF00);
+    ASSERT_EQ(vertices->Lock(7 * sizeof(Vertex), static_cast<UINT>(green.size() * sizeof(Vertex)), &bytes,
+                             D3DLOCK_NOOVERWRITE),
+              D3D_OK);
+    std::memcpy(bytes, green.data(), green.size() * sizeof(Vertex));
+    vertices->Unlock();
+    device->SetStreamSource(0, vertices, 5 * sizeof(Vertex), sizeof(Vertex));
+    device->BeginScene();
+    EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 2, 0, 3, 0, 1), D3D_OK);
+    device->EndScene();
+    EXPECT_TRUE(Near(Pixel(4, 4), 0xFF00FF00, 2));
+    device->SetStreamSource(0, vertices, 0, sizeof(Vertex));
+}
+
 TEST_F(GLDraw, ARepeatedDrawSendsOnlyTheDraw)
 {
     Clear();

@@ -1018,7 +1018,7 @@ HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertex, UINT
         return D3DERR_INVALIDCALL;
     const unsigned long long lastByte =
         (static_cast<unsigned long long>(startIndex) + count) * m_draw.indexSize;
-    if (lastByte > m_draw.indices->size)
+    if (lastByte > m_draw.indices->size || numVertices == 0)
         return D3DERR_INVALIDCALL;
     for (UINT i = 0; i < m_draw.elementCount; ++i)
         if (!m_draw.streams[m_draw.elements[i].Stream].buffer)
@@ -1032,7 +1032,7 @@ HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertex, UINT
         m_bWarnedNoProgram = true;
         return D3D_OK;
     }
-    const HRESULT hr = m_pGpu->DrawIndexed(m_draw, {type, baseVertex, startIndex, count});
+    const HRESULT hr = m_pGpu->DrawIndexed(m_draw, {type, baseVertex, minIndex, numVertices, startIndex, count});
     m_draw.changes = 0;
     m_draw.changedSamplers = 0;
     m_draw.vertexFirst = kVertexConstants;

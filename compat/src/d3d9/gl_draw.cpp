@@ -252,7 +252,7 @@ void* GLGpu::MapBuffer(GpuBuffer* buffer, UINT offset, UINT size, DWORD flags)
     if (flags & D3DLOCK_DISCARD)
         access |= GL_MAP_INVALIDATE_BUFFER_BIT; // a fresh store; draws still reading the old one keep it
     else if (flags & D3DLOCK_NOOVERWRITE)
-        access |= GL_MAP_UNSYNCHRONIZED_BIT; // the caller promises not to touch what draws read
+        access |= GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT; // the caller promises not to touch what draws read
     return KGL(glMapBufferRange(GL_COPY_WRITE_BUFFER, offset, size, access));
 }
 
@@ -407,6 +407,22 @@ void GLGpu::ApplyTextures(const GpuDrawState& state)
 
 void GLGpu::ApplyVertexInput(const GpuDrawState& state)
 {
+    // When every stream the declaration reads starts a whole number k of vertices into its buffer, the
+    // attributes point at the buffer starts and k goes into the draw's base vertex: streams that move
+    // through a buffer from draw to draw then change no GL state.
+    m_streamVertexShift = 0;
+    bool shift = true, first = true;
+    for (UINT i = 0; i < state.elementCount && shift; ++i) {
+        const GpuDrawState::Stream& s = state.streams[state.elements[i].Stream];
+        if (glsl::AttributeLocation(state.elements[i].Usage, state.elements[i].UsageIndex) < 0)
+            continue;
+        const INT k = s.stride ? static_cast<INT>(s.offset / s.stride) : 0;
+        shift = s.stride != 0 && s.offset % s.stride == 0 && (first || k == m_streamVertexShift);
+        m_streamVertexShift = k;
+        first = false;
+    }
+    if (!shift)
+        m_streamVertexShift = 0;
     Attribute wanted[glsl::kAttributeLocations] = {};
     for (UINT i = 0; i < state.elementCount; ++i) {
         const D3DVERTEXELEMENT9& e = state.elements[i];
@@ -424,7 +440,8 @@ void GLGpu::ApplyVertexInput(const GpuDrawState& state)
         // A stride of 0 gives every vertex the same element in Direct3D; in GL that is a divisor.
         a.stride = static_cast<GLsizei>(s.stride);
         a.divisor = s.stride == 0 ? 1 : 0;
-        a.offset = static_cast<uintptr_t>(s.offset) + e.Offset;
+        a.offset = static_cast<uintptr_t>(s.offset) + e.Offset -
+                   static_cast<uintptr_t>(m_streamVertexShift) * s.stride;
     }
     for (int i = 0; i < glsl::kAttributeLocations; ++i) {
         const Attribute& a = wanted[i];
@@ -514,10 +531,12 @@ HRESULT GLGpu::DrawIndexed(const GpuDrawState& state, const GpuDraw& draw)
         m_currentProgram = program;
     }
     const GLenum indexType = state.indexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
-    KGL(glDrawElementsBaseVertex(Primitive(draw.type), static_cast<GLsizei>(draw.indexCount), indexType,
-                                 reinterpret_cast<const void*>(static_cast<uintptr_t>(draw.startIndex) *
-                                                               state.indexSize),
-                                 draw.baseVertex));
+    // The range spares the driver a look through the indices for the vertices they use.
+    KGL(glDrawRangeElementsBaseVertex(Primitive(draw.type), draw.minIndex, draw.minIndex + draw.numVertices - 1,
+                                      static_cast<GLsizei>(draw.indexCount), indexType,
+                                      reinterpret_cast<const void*>(static_cast<uintptr_t>(draw.startIndex) *
+                                                                    state.indexSize),
+                                      draw.baseVertex + m_streamVertexShift));
     return D3D_OK;
 }
 

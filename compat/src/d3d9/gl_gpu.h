@@ -128,6 +128,7 @@ private:
         bool operator==(const Attribute&) const = default;
     };
     Attribute m_attributes[glsl::kAttributeLocations] = {};
+    INT m_streamVertexShift = 0; // vertices the stream offsets are ahead of the attribute pointers
     GLuint m_vao = 0;
     GLuint m_arrayBuffer = 0, m_elementBuffer = 0, m_copyBuffer = 0;
     GLuint m_uniformBuffers[3] = {}; // vertex constants, pixel constants, fixup

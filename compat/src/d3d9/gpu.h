@@ -89,6 +89,7 @@ struct GpuDrawState {
 struct GpuDraw {
     D3DPRIMITIVETYPE type;
     INT baseVertex;
+    UINT minIndex, numVertices; // the range of index values the draw reads
     UINT startIndex;
     UINT indexCount;
 };

@@ -5,6 +5,7 @@
 #include "compat/d3d9hooks.h"
 #include "compat/d3dx9.h"
 #include "shader_texts.h"
+#include "test_colour.h"
 #include "test_window.h"
 
 #include <gtest/gtest.h>
@@ -14,16 +15,6 @@
 #include <vector>
 
 namespace {
-
-::testing::AssertionResult Near(D3DCOLOR actual, D3DCOLOR expected, int tolerance)
-{
-    for (int shift = 0; shift < 32; shift += 8) {
-        const int a = static_cast<int>((actual >> shift) & 0xFF), e = static_cast<int>((expected >> shift) & 0xFF);
-        if (std::abs(a - e) > tolerance)
-            return ::testing::AssertionFailure() << std::hex << "0x" << actual << " is not near 0x" << expected;
-    }
-    return ::testing::AssertionSuccess();
-}
 
 // The 2-D batch's layout: clip-space position, colour, texture coordinate.
 struct Vertex {
@@ -48,15 +39,7 @@ protected:
         d3d = Direct3DCreate9(D3D_SDK_VERSION);
         ASSERT_NE(d3d, nullptr);
         window = MakeTestWindow(0x90CE0000u, kSize, kSize);
-        D3DPRESENT_PARAMETERS p = {};
-        p.BackBufferWidth = p.BackBufferHeight = kSize;
-        p.BackBufferFormat = D3DFMT_X8R8G8B8;
-        p.BackBufferCount = 1;
-        p.SwapEffect = D3DSWAPEFFECT_COPY;
-        p.hDeviceWindow = window;
-        p.Windowed = TRUE;
-        p.EnableAutoDepthStencil = TRUE;
-        p.AutoDepthStencilFormat = D3DFMT_D24S8;
+        D3DPRESENT_PARAMETERS p = WindowedParams(window, true, kSize, kSize);
         ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &device),
                   D3D_OK);
         const D3DVERTEXELEMENT9 elements[] = {

@@ -16,11 +16,7 @@ protected:
         compat::d3d9::SetBackend(compat::d3d9::Backend::Recording);
         d3d = Direct3DCreate9(D3D_SDK_VERSION);
         window = MakeTestWindow(WS_POPUP, 64, 64);
-        params = {};
-        params.BackBufferFormat = D3DFMT_X8R8G8B8;
-        params.SwapEffect = D3DSWAPEFFECT_COPY;
-        params.hDeviceWindow = window;
-        params.Windowed = TRUE;
+        params = WindowedParams(window, false);
         ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_HARDWARE_VERTEXPROCESSING, &params, &device),
                   D3D_OK);
     }

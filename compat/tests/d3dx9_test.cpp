@@ -130,11 +130,7 @@ TEST(ShaderAssembler, DeviceTakesTheCodeOfItsKindOnly)
     compat::d3d9::SetBackend(compat::d3d9::Backend::Recording);
     IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
     HWND window = MakeTestWindow(WS_POPUP, 64, 64);
-    D3DPRESENT_PARAMETERS p = {};
-    p.BackBufferFormat = D3DFMT_X8R8G8B8;
-    p.SwapEffect = D3DSWAPEFFECT_COPY;
-    p.hDeviceWindow = window;
-    p.Windowed = TRUE;
+    D3DPRESENT_PARAMETERS p = WindowedParams(window, false);
     IDirect3DDevice9* device = nullptr;
     ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &device), D3D_OK);
 

@@ -9,21 +9,13 @@ namespace compat::d3d9 {
 
 namespace {
 
-std::string ShaderLog(GLuint shader)
+// The info log of a shader or program object, read with that kind's two calls.
+std::string InfoLog(GLuint object, void (*length)(GLuint, GLenum, GLint*), void (*read)(GLuint, GLsizei, GLsizei*, GLchar*))
 {
-    GLint length = 0;
-    glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
-    std::string text(static_cast<size_t>(length > 0 ? length : 1), '\0');
-    glGetShaderInfoLog(shader, length, nullptr, text.data());
-    return text.c_str();
-}
-
-std::string ProgramLog(GLuint program)
-{
-    GLint length = 0;
-    glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
-    std::string text(static_cast<size_t>(length > 0 ? length : 1), '\0');
-    glGetProgramInfoLog(program, length, nullptr, text.data());
+    GLint n = 0;
+    length(object, GL_INFO_LOG_LENGTH, &n);
+    std::string text(static_cast<size_t>(n > 0 ? n : 1), '\0');
+    read(object, n, nullptr, text.data());
     return text.c_str();
 }
 
@@ -46,7 +38,7 @@ GpuShader* GLGpu::CreateShader(bool pixel, const char* glsl, std::string* error)
     glGetShaderiv(name, GL_COMPILE_STATUS, &ok);
     if (!ok) {
         if (error)
-            *error = ShaderLog(name);
+            *error = InfoLog(name, glGetShaderiv, glGetShaderInfoLog);
         glDeleteShader(name);
         return nullptr;
     }
@@ -90,7 +82,7 @@ GLuint GLGpu::Program(GLShader* vertex, GLShader* pixel)
     glGetProgramiv(program, GL_LINK_STATUS, &ok);
     if (!ok) {
         if (!m_bWarnedLink)
-            std::fprintf(stderr, "d3d9: a vertex and pixel program do not link: %s\n", ProgramLog(program).c_str());
+            std::fprintf(stderr, "d3d9: a vertex and pixel program do not link: %s\n", InfoLog(program, glGetProgramiv, glGetProgramInfoLog).c_str());
         m_bWarnedLink = true;
         glDeleteProgram(program);
         program = 0; // remembered too, so that the pair is not linked again at every draw

@@ -82,6 +82,16 @@ struct lrRenderModule {
 
 lrRenderModule& Module();
 
+// Releases a Direct3D object the module holds and forgets it.
+template <class T>
+void ReleaseAndClear(T*& object)
+{
+    if (object) {
+        object->Release();
+        object = nullptr;
+    }
+}
+
 bool PrepareSurface(const lrSurfaceDesc& desc, const char* logName, HWND reuseWindow, lrSurfaceDesc* chosen,
                     uint32_t* creationFlags, D3DPRESENT_PARAMETERS* params);
 bool ChooseColourFormat(uint32_t colourBits, uint32_t alphaBits, D3DFORMAT* format, uint32_t* chosenColour,

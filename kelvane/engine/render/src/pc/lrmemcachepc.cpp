@@ -228,15 +228,6 @@ void ReleaseBuffers(lArray<Buffer*>& buffers)
     buffers.Clear();
 }
 
-template <class T>
-void ReleaseAndClear(T*& object)
-{
-    if (object) {
-        object->Release();
-        object = nullptr;
-    }
-}
-
 // Places the owner's data in the cache and uploads it when it is not resident already.
 template <class Buffer>
 bool CacheData(lrMemCachePC* cache, lArray<Buffer*>& buffers, lrMemCachePC::Item& item, uint32_t stride,

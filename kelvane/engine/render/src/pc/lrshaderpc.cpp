@@ -90,8 +90,10 @@ void lRender::SetDefaultShader() { SetShader(&g_defaultShader); }
 
 lrDrawShader::~lrDrawShader()
 {
+    if (this == &g_defaultShader)
+        return; // at exit, when the module state may be gone already
     lrRenderContext& c = lRenderPC_Private::Module().m_Context;
-    if (c.m_pCurrentShader != this || this == &g_defaultShader)
+    if (c.m_pCurrentShader != this)
         return;
     if (c.m_pDevice)
         lRender::SetDefaultShader();

@@ -906,6 +906,20 @@ bool BufferRequestValid(UINT length, DWORD usage, D3DPOOL pool, HANDLE* shared)
     return !((usage & D3DUSAGE_DYNAMIC) && pool == D3DPOOL_MANAGED);
 }
 
+// A buffer object of either kind with its store; null (and OUTOFVIDEOMEMORY) when the store is refused.
+template <class Buffer, class Interface, class Desc>
+HRESULT MakeBuffer(Device* device, const Desc& desc, const IID& id, Interface** buffer)
+{
+    GpuBuffer* store =
+        device->gpu().CreateBuffer(desc.Size, desc.Type == D3DRTYPE_INDEXBUFFER, (desc.Usage & D3DUSAGE_DYNAMIC) != 0);
+    if (!store)
+        return D3DERR_OUTOFVIDEOMEMORY;
+    auto* b = new Buffer(device, desc, store, {&IID_IUnknown, &IID_IDirect3DResource9, &id});
+    b->AddRef();
+    *buffer = b;
+    return D3D_OK;
+}
+
 } // namespace
 
 HRESULT Device::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool, IDirect3DVertexBuffer9** buffer,
@@ -917,15 +931,8 @@ HRESULT Device::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL 
     *buffer = nullptr;
     if (!BufferRequestValid(length, usage, pool, shared) || fvf != 0)
         return D3DERR_INVALIDCALL;
-    GpuBuffer* store = m_pGpu->CreateBuffer(length, false, (usage & D3DUSAGE_DYNAMIC) != 0);
-    if (!store)
-        return D3DERR_OUTOFVIDEOMEMORY;
     const D3DVERTEXBUFFER_DESC desc = {D3DFMT_UNKNOWN, D3DRTYPE_VERTEXBUFFER, usage, pool, length, fvf};
-    auto* b = new VertexBuffer(this, desc, store,
-                               {&IID_IUnknown, &IID_IDirect3DResource9, &IID_IDirect3DVertexBuffer9});
-    b->AddRef();
-    *buffer = b;
-    return D3D_OK;
+    return MakeBuffer<VertexBuffer>(this, desc, IID_IDirect3DVertexBuffer9, buffer);
 }
 
 HRESULT Device::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
@@ -937,14 +944,8 @@ HRESULT Device::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3
     *buffer = nullptr;
     if (!BufferRequestValid(length, usage, pool, shared) || (format != D3DFMT_INDEX16 && format != D3DFMT_INDEX32))
         return D3DERR_INVALIDCALL;
-    GpuBuffer* store = m_pGpu->CreateBuffer(length, true, (usage & D3DUSAGE_DYNAMIC) != 0);
-    if (!store)
-        return D3DERR_OUTOFVIDEOMEMORY;
     const D3DINDEXBUFFER_DESC desc = {format, D3DRTYPE_INDEXBUFFER, usage, pool, length};
-    auto* b = new IndexBuffer(this, desc, store, {&IID_IUnknown, &IID_IDirect3DResource9, &IID_IDirect3DIndexBuffer9});
-    b->AddRef();
-    *buffer = b;
-    return D3D_OK;
+    return MakeBuffer<IndexBuffer>(this, desc, IID_IDirect3DIndexBuffer9, buffer);
 }
 
 HRESULT Device::CreateVertexDeclaration(const D3DVERTEXELEMENT9* elements, IDirect3DVertexDeclaration9** declaration)
@@ -977,36 +978,35 @@ GpuShader* CompileBlob(Gpu& gpu, const DWORD* function, bool pixel)
     return program;
 }
 
-} // namespace
-
-HRESULT Device::CreateVertexShader(const DWORD* function, IDirect3DVertexShader9** shader)
+// A shader object of either kind from its code; null (and INVALIDCALL) when the code is not of that kind
+// or GL refuses it.
+template <class Object, class Interface>
+HRESULT MakeShader(Device* device, const DWORD* function, bool pixel, const IID& id, Interface** shader)
 {
-    Note("CreateVertexShader", function);
     if (!shader)
         return D3DERR_INVALIDCALL;
     *shader = nullptr;
-    GpuShader* program = CompileBlob(*m_pGpu, function, false);
+    GpuShader* program = CompileBlob(device->gpu(), function, pixel);
     if (!program)
         return D3DERR_INVALIDCALL;
-    auto* s = new VertexShader(this, function, program, {&IID_IUnknown, &IID_IDirect3DVertexShader9});
+    auto* s = new Object(device, function, program, {&IID_IUnknown, &id});
     s->AddRef();
     *shader = s;
     return D3D_OK;
 }
 
+} // namespace
+
+HRESULT Device::CreateVertexShader(const DWORD* function, IDirect3DVertexShader9** shader)
+{
+    Note("CreateVertexShader", function);
+    return MakeShader<VertexShader>(this, function, false, IID_IDirect3DVertexShader9, shader);
+}
+
 HRESULT Device::CreatePixelShader(const DWORD* function, IDirect3DPixelShader9** shader)
 {
     Note("CreatePixelShader", function);
-    if (!shader)
-        return D3DERR_INVALIDCALL;
-    *shader = nullptr;
-    GpuShader* program = CompileBlob(*m_pGpu, function, true);
-    if (!program)
-        return D3DERR_INVALIDCALL;
-    auto* s = new PixelShader(this, function, program, {&IID_IUnknown, &IID_IDirect3DPixelShader9});
-    s->AddRef();
-    *shader = s;
-    return D3D_OK;
+    return MakeShader<PixelShader>(this, function, true, IID_IDirect3DPixelShader9, shader);
 }
 
 HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertex, UINT minIndex, UINT numVertices,

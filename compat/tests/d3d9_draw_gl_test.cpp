@@ -182,6 +182,30 @@ TEST_F(GLDraw, EveryEngineProgramPairLinksAndDraws)
     }
 }
 
+TEST_F(GLDraw, WhatTheAssemblerAcceptsGLCompiles)
+{
+    int accepted = 0;
+    for (const std::string& v : shader_texts::DamagedTexts()) {
+        ID3DXBuffer* code = nullptr;
+        if (FAILED(D3DXAssembleShader(v.data(), static_cast<UINT>(v.size()), nullptr, nullptr, 0, &code, nullptr)))
+            continue;
+        ++accepted;
+        const auto* function = static_cast<const DWORD*>(code->GetBufferPointer());
+        IDirect3DVertexShader9* vertex = nullptr;
+        IDirect3DPixelShader9* pixel = nullptr;
+        const HRESULT hr = device->CreateVertexShader(function, &vertex) == D3D_OK
+                               ? D3D_OK
+                               : device->CreatePixelShader(function, &pixel);
+        EXPECT_EQ(hr, D3D_OK) << v;
+        if (vertex)
+            vertex->Release();
+        if (pixel)
+            pixel->Release();
+        code->Release();
+    }
+    EXPECT_GT(accepted, 20) << "the damage left some texts whole";
+}
+
 TEST_F(GLDraw, ASamplerWithoutATextureReadsWhite)
 {
     // The back buffer, made after the draw path, bound a texture of its own on the way.

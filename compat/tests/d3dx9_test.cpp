@@ -92,6 +92,7 @@ TEST(ShaderAssembler, ErrorsCarryTheirLine)
         {"ps.1.1\nmov r0, v0 v1\n", "(2): error: unexpected 'v1' after the operands"},
         {"vs.1.1\ndcl_position v0\nmov oPos, -v0_bx2\n", "(3): error: source modifiers other than '-' belong"},
         {"ps.1.1\ndef c0, 1, 2, 3\n", "(2): error: expected ','"},
+        {"ps.1.1\ndef c0, 1, 2, 3, 1e99\nmov r0, c0\n", "(2): error: '1e99' is out of the range of a float"},
     };
     for (const Case& c : cases) {
         const Result r = Assemble(c.text);
@@ -103,6 +104,22 @@ TEST(ShaderAssembler, ErrorsCarryTheirLine)
     EXPECT_NE(many.errors.find("(2): error"), std::string::npos);
     EXPECT_NE(many.errors.find("(4): error"), std::string::npos);
     EXPECT_EQ(many.errors.find("(3): error"), std::string::npos);
+}
+
+TEST(ShaderAssembler, CutOrDamagedTextsFailWithAMessage)
+{
+    for (const std::string& v : shader_texts::DamagedTexts()) {
+        ID3DXBuffer* code = nullptr;
+        ID3DXBuffer* errors = nullptr;
+        const HRESULT hr =
+            D3DXAssembleShader(v.data(), static_cast<UINT>(v.size()), nullptr, nullptr, 0, &code, &errors);
+        EXPECT_EQ(SUCCEEDED(hr), code != nullptr);
+        EXPECT_EQ(FAILED(hr), errors != nullptr) << v;
+        if (code)
+            code->Release();
+        if (errors)
+            errors->Release();
+    }
 }
 
 TEST(ShaderAssembler, RefusesWhatItCannotHonour)
@@ -123,6 +140,15 @@ TEST(ShaderAssembler, RefusesWhatItCannotHonour)
     EXPECT_NE(std::string(static_cast<const char*>(errors->GetBufferPointer())).find("not available"),
               std::string::npos);
     errors->Release();
+}
+
+TEST(ShaderAssembler, FoundByNameAtRunTime)
+{
+    HMODULE module = LoadLibraryA("d3dx9_29.dll");
+    ASSERT_NE(module, nullptr);
+    EXPECT_EQ(GetProcAddress(module, "D3DXAssembleShader"), reinterpret_cast<FARPROC>(&D3DXAssembleShader));
+    EXPECT_NE(GetProcAddress(module, "D3DXCompileShader"), nullptr);
+    FreeLibrary(module);
 }
 
 TEST(ShaderAssembler, DeviceTakesTheCodeOfItsKindOnly)

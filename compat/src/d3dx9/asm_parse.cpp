@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -322,6 +323,8 @@ bool LineParser::Float(float* value, std::string* error)
         return Fail(error, "expected a number" + Near());
     ++m_pos;
     *value = std::strtof(t->text.c_str(), nullptr) * (negative ? -1.0f : 1.0f);
+    if (!std::isfinite(*value))
+        return Fail(error, "'" + t->text + "' is out of the range of a float");
     return true;
 }
 

@@ -328,11 +328,18 @@ TEST_F(DrawPath, DescriptionsMakeTheirDeclarationOncePerDevice)
     lRender::SetVertexDesc(desc);
     EXPECT_EQ(Calls().Count("CreateVertexDeclaration"), 2);
     EXPECT_EQ(Calls().Count("SetVertexDeclaration"), 3);
+    // Changing the current description does not make its declaration again until another was set.
+    desc.Reg(0, 12, lrVertexDesc::kColour, lrVertexDesc::kColourUsage, 0);
+    lRender::SetVertexDesc(desc);
+    EXPECT_EQ(Calls().Count("CreateVertexDeclaration"), 2);
+    lRender::SetVertexDesc(lRender::GetStandardVertexDesc());
+    lRender::SetVertexDesc(desc);
+    EXPECT_EQ(Calls().Count("CreateVertexDeclaration"), 3);
     const int asserts = lPlatform_AssertCount();
-    desc.Reg(0, 12, 6, 12, 0);
+    desc.Reg(0, 16, 6, 12, 0);
     EXPECT_EQ(lPlatform_AssertCount() - asserts, 2) << "type 6 and usage 12 are in no table";
-    ASSERT_EQ(desc.m_Elements.Size(), 3);
-    EXPECT_EQ(desc.m_Elements[2].Stream, 0xFF) << "the end marker stays last";
+    ASSERT_EQ(desc.m_Elements.Size(), 4);
+    EXPECT_EQ(desc.m_Elements[3].Stream, 0xFF) << "the end marker stays last";
 }
 
 TEST_F(DrawPath, ProgramsAreMadeOncePerDeviceAndGiveTheirObjectsBack)

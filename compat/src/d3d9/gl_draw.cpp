@@ -266,6 +266,15 @@ void GLGpu::UnmapBuffer(GpuBuffer* buffer)
 
 // State of a draw.
 
+void GLGpu::UploadUniforms(int block, UINT offset, UINT size, const void* data)
+{
+    if (m_uniformTarget != m_uniformBuffers[block]) {
+        KGL(glBindBuffer(GL_UNIFORM_BUFFER, m_uniformBuffers[block]));
+        m_uniformTarget = m_uniformBuffers[block];
+    }
+    KGL(glBufferSubData(GL_UNIFORM_BUFFER, offset, size, data));
+}
+
 void GLGpu::ApplyRenderStates(const GpuDrawState& state)
 {
     const DWORD* rs = state.renderStates;
@@ -350,8 +359,7 @@ void GLGpu::ApplyFixup(const GpuDrawState& state)
     f.alphaTest[2] = (rs[D3DRS_ALPHAREF] & 0xFF) / 255.0f;
     if (m_bFixupKnown && std::memcmp(&f, &m_fixup, sizeof f) == 0)
         return;
-    KGL(glBindBuffer(GL_UNIFORM_BUFFER, m_uniformBuffers[2]));
-    KGL(glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof f, &f));
+    UploadUniforms(2, 0, sizeof f, &f);
     m_fixup = f;
     m_bFixupKnown = true;
 }
@@ -473,14 +481,12 @@ void GLGpu::ApplyVertexInput(const GpuDrawState& state)
 void GLGpu::ApplyConstants(const GpuDrawState& state)
 {
     if ((state.changes & kChangeVertexConstants) && state.vertexFirst < state.vertexEnd) {
-        KGL(glBindBuffer(GL_UNIFORM_BUFFER, m_uniformBuffers[0]));
-        KGL(glBufferSubData(GL_UNIFORM_BUFFER, state.vertexFirst * 16, (state.vertexEnd - state.vertexFirst) * 16,
-                            state.vertexConstants + state.vertexFirst * 4));
+        UploadUniforms(0, state.vertexFirst * 16, (state.vertexEnd - state.vertexFirst) * 16,
+                       state.vertexConstants + state.vertexFirst * 4);
     }
     if ((state.changes & kChangePixelConstants) && state.pixelFirst < state.pixelEnd) {
-        KGL(glBindBuffer(GL_UNIFORM_BUFFER, m_uniformBuffers[1]));
-        KGL(glBufferSubData(GL_UNIFORM_BUFFER, state.pixelFirst * 16, (state.pixelEnd - state.pixelFirst) * 16,
-                            state.pixelConstants + state.pixelFirst * 4));
+        UploadUniforms(1, state.pixelFirst * 16, (state.pixelEnd - state.pixelFirst) * 16,
+                       state.pixelConstants + state.pixelFirst * 4);
     }
 }
 

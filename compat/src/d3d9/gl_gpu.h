@@ -78,6 +78,8 @@ private:
     void ApplyTextures(const GpuDrawState& state);
     void ApplyVertexInput(const GpuDrawState& state);
     void ApplyConstants(const GpuDrawState& state);
+    // Writes into one of the uniform blocks: 0 vertex constants, 1 pixel constants, 2 fixup.
+    void UploadUniforms(int block, UINT offset, UINT size, const void* data);
     // The linked program of a vertex and pixel stage (the fallback pixel stage for none); 0 if it fails.
     GLuint Program(GLShader* vertex, GLShader* pixel);
 
@@ -132,6 +134,7 @@ private:
     GLuint m_vao = 0;
     GLuint m_arrayBuffer = 0, m_elementBuffer = 0, m_copyBuffer = 0;
     GLuint m_uniformBuffers[3] = {}; // vertex constants, pixel constants, fixup
+    GLuint m_uniformTarget = 0;      // what GL_UNIFORM_BUFFER is bound to
     GLuint m_whiteTexture = 0;
     GLShader m_fallbackPixel;
     std::map<std::pair<GLShader*, GLShader*>, GLuint> m_programs;

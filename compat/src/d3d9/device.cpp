@@ -809,8 +809,12 @@ HRESULT Device::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UIN
     Bind(m_streams[stream].buffer, b);
     m_streams[stream].offset = b ? offset : 0;
     m_streams[stream].stride = b ? stride : 0;
-    m_draw.streams[stream] = {b ? b->store() : nullptr, m_streams[stream].offset, m_streams[stream].stride};
-    m_draw.changes |= kChangeVertexInput;
+    const GpuDrawState::Stream next = {b ? b->store() : nullptr, m_streams[stream].offset, m_streams[stream].stride};
+    GpuDrawState::Stream& bound = m_draw.streams[stream];
+    if (bound.buffer != next.buffer || bound.offset != next.offset || bound.stride != next.stride) {
+        bound = next;
+        m_draw.changes |= kChangeVertexInput;
+    }
     return D3D_OK;
 }
 

@@ -17,6 +17,9 @@ void lData_SetOpener(lDataOpenFunction opener) { g_opener = opener; }
 
 lIOStreamSeekable* lData_OpenLooseFile(const char* name)
 {
+    // A missing data file is an answer, not an error: callers test for null and nothing is logged.
+    if (!lPlatform_FileExists(name))
+        return nullptr;
     lPlatformFileHandle* handle = lPlatform_FileOpen(name, lFileAccess_Read, lFileDisposition_OpenExisting);
     return handle ? new lAutoFileIOStream(handle) : nullptr;
 }

@@ -1,0 +1,104 @@
+// Internals shared by the physics sources and their tests.
+#pragma once
+
+#include "kelvane/math/lmmatrix.h"
+#include "kelvane/platform/lscratcharena.h"
+
+#include <cmath>
+#include <cstdint>
+#include <xmmintrin.h>
+
+namespace Kelvane_lib {
+
+class lPhysicsBody;
+class lPhysicsJoint;
+struct lPhysicsRowCounts;
+struct lPhysicsQuickStepParameters;
+
+inline bool lPhysics_IsFinite(const lmVector3& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+inline lmVector3 lPhysics_Cross(const lmVector3& a, const lmVector3& b)
+{
+    lmVector3 out;
+    a.Cross(out, b);
+    return out;
+}
+
+// The world's body and joint lists: each item holds its successor and the link that points to it.
+struct lPhysicsList {
+    template <class T>
+    static void PushFront(T*& head, T* item)
+    {
+        item->m_pNext = head;
+        if (head)
+            head->m_ppBackLink = &item->m_pNext;
+        item->m_ppBackLink = &head;
+        head = item;
+    }
+    template <class T>
+    static void Remove(T* item)
+    {
+        *item->m_ppBackLink = item->m_pNext;
+        if (item->m_pNext)
+            item->m_pNext->m_ppBackLink = item->m_ppBackLink;
+        item->m_pNext = nullptr;
+        item->m_ppBackLink = nullptr;
+    }
+};
+
+// Every temporary array of a step comes from here and goes back at the end of the step.
+extern lScratchArena g_physicsArena;
+
+// The row-shuffle generator: one seed for the whole program, 1 at start. Tests that replay a scene
+// put it back to where the first run began.
+uint32_t lPhysics_GetShuffleSeed();
+void lPhysics_SetShuffleSeed(uint32_t seed);
+
+// One constraint row as the sweeps read it: the Jacobian scaled by the row's relaxation and M⁻¹Jᵀ,
+// each as four padded blocks (linear 1, angular 1, linear 2, angular 2), then what the update needs.
+// A row's bounds are max(lo, |hicopy × *ref|) above and min(lo, −that) below: a friction row keeps
+// lo = +inf and hi = −inf so the bound from its normal row decides; any other row has hicopy 0 and
+// its own multiplier as ref, so its bounds stay as given (both contain 0, where every row starts).
+struct alignas(16) lPhysicsSorRow {
+    __m128 J[4];
+    __m128 iMJ[4];
+    __m128* c1;       // cforce of the first body
+    __m128* c2;       // of the second body, or the island's spare slot
+    const float* ref; // the multiplier that bounds this row
+    float lo;
+    float hi;
+    float rhs; // scaled by the relaxation
+    float Ad;  // relaxation × cfm
+    float hicopy;
+    float lambda;
+};
+
+// One island's problem, from its preparation to the move of its bodies.
+struct lPhysicsIsland {
+    lPhysicsBody** body;
+    int nb;
+    lPhysicsJoint** joint; // those with rows, in island order
+    int nj;
+    lPhysicsRowCounts* info;
+    int32_t* ofs;   // first row of each joint
+    float* invI;    // world inverse inertia, 12 floats a body (three padded rows)
+    float* Iw;      // world inertia, the same layout
+    __m128* cforce; // M⁻¹Jᵀλ: linear and angular block per body, and the spare slot
+    int m;
+    lPhysicsSorRow* rows;
+    lPhysicsSorRow** order;
+    uint32_t seed; // the shuffle generator as this island starts its sweeps
+};
+
+// Projected successive over-relaxation over the rows of several islands at once. The islands share no
+// body, so their sweeps interleave freely and give what one island after the other would; each starts
+// its shuffles from its own seed.
+void SOR_LCP(lPhysicsIsland* islands, int count, const lPhysicsQuickStepParameters& params);
+
+// The seed after an island of m rows has shuffled through this many sweeps.
+uint32_t lPhysics_AdvanceShuffleSeed(uint32_t seed, int m, int iterations);
+
+} // namespace Kelvane_lib

@@ -1,0 +1,154 @@
+#include "kelvane/physics/lphysicsjoint.h"
+
+#include "kelvane/physics/lphysicsworld.h"
+#include "kelvane/platform/llog.h"
+
+#include "lpodeinternal.h"
+
+#include <new>
+
+namespace Kelvane_lib {
+
+lPhysicsJoint::lPhysicsJoint(lPhysicsWorld* world)
+{
+    for (lPhysicsJointNode& node : m_node)
+        node = {this, nullptr, nullptr};
+    if (!world)
+        return;
+    m_pWorld = world;
+    lPhysicsList::PushFront(world->m_pFirstJoint, this);
+    ++world->m_nJoints;
+}
+
+lPhysicsJoint::~lPhysicsJoint()
+{
+    if (!(m_uFlags & kFlagInGroup)) {
+        Detach();
+        Unlink();
+    }
+    delete m_pBreak;
+}
+
+void lPhysicsJoint::GetRowCounts(lPhysicsRowCounts& /*counts*/) {}
+
+void lPhysicsJoint::GetRowInfo(lPhysicsRowInfo& /*info*/) {}
+
+void lPhysicsJoint::Detach()
+{
+    // Takes the first node of this joint off the body's list; a joint on the same body twice has a
+    // node on that list for each end.
+    const auto removeNode = [this](lPhysicsBody* body) {
+        for (lPhysicsJointNode** link = &body->m_pFirstJointNode; *link; link = &(*link)->m_pNext) {
+            if ((*link)->m_pJoint == this) {
+                *link = (*link)->m_pNext;
+                return;
+            }
+        }
+    };
+    for (const lPhysicsJointNode& node : m_node)
+        if (node.m_pBody)
+            removeNode(node.m_pBody);
+    for (lPhysicsJointNode& node : m_node) {
+        node.m_pBody = nullptr;
+        node.m_pNext = nullptr;
+    }
+}
+
+void lPhysicsJoint::Unlink()
+{
+    if (!m_pWorld)
+        return;
+    lPhysicsList::Remove(this);
+    --m_pWorld->m_nJoints;
+    m_pWorld = nullptr;
+}
+
+void lPhysicsJoint::Attach(lPhysicsBody* body1, lPhysicsBody* body2)
+{
+    Detach();
+    if (!body1) {
+        m_uFlags |= kFlagReversed;
+        body1 = body2;
+        body2 = nullptr;
+    } else {
+        m_uFlags &= ~kFlagReversed;
+    }
+    m_node[0].m_pBody = body1;
+    m_node[1].m_pBody = body2;
+    if (body1) {
+        m_node[1].m_pNext = body1->m_pFirstJointNode;
+        body1->m_pFirstJointNode = &m_node[1];
+    }
+    if (body2) {
+        m_node[0].m_pNext = body2->m_pFirstJointNode;
+        body2->m_pFirstJointNode = &m_node[0];
+    }
+}
+
+void lPhysicsJoint::SetBreak(lPhysicsJointBreak* record)
+{
+    if (record != m_pBreak)
+        delete m_pBreak;
+    m_pBreak = record;
+}
+
+bool lPhysicsJointGroup::Add(lPhysicsJoint* joint)
+{
+    if (m_joints.Append(joint) < 0)
+        return false;
+    joint->m_uFlags |= lPhysicsJoint::kFlagInGroup;
+    return true;
+}
+
+void lPhysicsJointGroup::Empty()
+{
+    for (lPhysicsJoint*& joint : m_joints) {
+        if (joint->m_pWorld) {
+            joint->Detach();
+            joint->Unlink();
+        }
+        delete joint;
+        joint = nullptr;
+    }
+    m_joints.Clear();
+}
+
+void lPhysicsWorld::ProcessBrokenJoints()
+{
+    lPhysicsJoint* next = nullptr;
+    for (lPhysicsJoint* joint = m_pFirstJoint; joint; joint = next) {
+        next = joint->m_pNext;
+        lPhysicsJointBreak* record = joint->m_pBreak;
+        if (!record || !(record->m_uFlags & lPhysicsJointBreak::kBroken))
+            continue;
+        joint->Attach(nullptr, nullptr);
+        if (record->m_pfnCallback)
+            record->m_pfnCallback(joint);
+        record->m_uFlags &= ~lPhysicsJointBreak::kBroken;
+        // A grouped joint belongs to its group, which deletes it when emptied.
+        if ((record->m_uFlags & lPhysicsJointBreak::kDeleteWhenBroken) && !(joint->m_uFlags & lPhysicsJoint::kFlagInGroup))
+            delete joint;
+    }
+}
+
+lPhysicsContactJoint* lPhysicsWorld::CreateContactJointInGroup(lPhysicsJointGroup* group,
+                                                               const lmGeomContactPoint& point)
+{
+    lPhysicsContactJoint* joint = new (std::nothrow) lPhysicsContactJoint(this);
+    if (!joint)
+        return nullptr;
+    if (m_pContactCallback)
+        m_pContactCallback->Fill(point, nullptr, nullptr, joint->GetContact());
+    if (group && !group->Add(joint)) {
+        delete joint;
+        return nullptr;
+    }
+    return joint;
+}
+
+lPhysicsContactJoint* lPhysicsWorld::CreateContactJoint(const lmGeomContactPoint& point)
+{
+    return CreateContactJointInGroup(m_pContactGroup, point);
+}
+
+} // namespace Kelvane_lib

@@ -2,6 +2,7 @@
 #include "compat/d3dx9.h"
 
 #include "asm.h"
+#include "com_object.h"
 
 #include "compat/shaderblob.h"
 
@@ -13,38 +14,21 @@ extern "C" const IID IID_ID3DXBuffer = {0x4B2A0A01, 0x5E17, 0x4C09, {0x9D, 0x01,
 
 namespace {
 
-class Buffer final : public ID3DXBuffer {
+class Buffer final : public compat::ComObject<ID3DXBuffer> {
 public:
     explicit Buffer(DWORD size) : m_size(size), m_bytes(new (std::nothrow) BYTE[size ? size : 1]()) {}
     bool ok() const { return m_bytes != nullptr; }
 
     HRESULT QueryInterface(REFIID riid, void** object) override
     {
-        if (!object)
-            return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_ID3DXBuffer) {
-            AddRef();
-            *object = static_cast<ID3DXBuffer*>(this);
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++m_refs; }
-    ULONG Release() override
-    {
-        const ULONG refs = --m_refs;
-        if (refs == 0)
-            delete this;
-        return refs;
+        return Answer(riid == IID_IUnknown || riid == IID_ID3DXBuffer, object);
     }
     LPVOID GetBufferPointer() override { return m_bytes; }
     DWORD GetBufferSize() override { return m_size; }
 
 private:
-    ~Buffer() { delete[] m_bytes; }
+    ~Buffer() override { delete[] m_bytes; }
 
-    ULONG m_refs = 1;
     DWORD m_size;
     BYTE* m_bytes;
 };

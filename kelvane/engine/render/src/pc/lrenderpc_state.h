@@ -78,6 +78,11 @@ struct lrRenderModule {
     uint32_t m_uDynamicIndexPosition = 0;
     bool m_bDynamicVertexDiscard = true;
     bool m_bDynamicIndexDiscard = true;
+
+    // Textures: the white texture bound where a draw asks for none, and the Direct3D texture last set
+    // on each stage.
+    RcPtr<lrTextureResourcePC> m_DefaultTexture;
+    IDirect3DTexture9* m_pStageTextures[kTextureStages] = {};
 };
 
 lrRenderModule& Module();

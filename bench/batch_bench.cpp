@@ -1,14 +1,9 @@
-// Sprites through the 2-D batch on the GL device (Mesa's llvmpipe through SDL's offscreen driver when
-// no display is set): 10,000 small sprites a frame, 1000 quads a draw when they share a texture, and
-// for comparison one draw a sprite when every sprite breaks the run with another texture.
+// Sprites through the 2-D batch on the GL device: 10,000 small sprites a frame, 1000 quads a draw when
+// they share a texture, and for comparison one draw a sprite when every sprite breaks the run with
+// another texture.
+#include "gl_bench.h"
+
 #include "kelvane/render/lrdrawhelp.h"
-#include "kelvane/render/lrender.h"
-
-#include "compat/d3d9hooks.h"
-
-#include <benchmark/benchmark.h>
-
-#include <cstdlib>
 
 using namespace Kelvane_lib;
 
@@ -26,17 +21,8 @@ RcPtr<lrTextureResourcePC> Texture(uint32_t argb)
 
 class Sprites {
 public:
-    Sprites()
+    Sprites() : m_pSurface(bench::OpenSurface(256, 0))
     {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        setenv("COMPAT_FORCE_FOREGROUND", "1", 0);
-        compat::d3d9::SetBackend(compat::d3d9::Backend::GL);
-        lRender::Init();
-        lrSurfaceDesc d;
-        d.m_uWidth = d.m_uHeight = 256;
-        d.m_uColourBits = 24;
-        d.m_uFlags = lrSurfaceDesc::kWindowed;
-        m_pSurface = lRender::SurfaceCreate(d);
         m_Textures[0] = Texture(0xFFFF8000);
         m_Textures[1] = Texture(0xFF0080FF);
     }
@@ -45,7 +31,7 @@ public:
         m_Textures[0] = m_Textures[1] = RcPtr<lrTextureResourcePC>();
         lRender::Release();
     }
-    bool ok() const { return m_pSurface && m_pSurface->m_bActive; }
+    bool ok() const { return m_pSurface != nullptr; }
 
     // One frame of sprites two pixels across on a 100 x 100 grid; alternate: every other sprite takes
     // the other texture.
@@ -60,24 +46,15 @@ public:
     }
 
 private:
-    lRenderPC_Private::lrSurfaceInternal* m_pSurface = nullptr;
+    lRenderPC_Private::lrSurfaceInternal* m_pSurface;
     RcPtr<lrTextureResourcePC> m_Textures[2];
 };
 
 void Run(benchmark::State& state, bool alternate)
 {
     static Sprites sprites;
-    if (!sprites.ok()) {
-        state.SkipWithError("no GL device");
-        return;
-    }
-    sprites.Frame(alternate); // first uploads and program links stay out of the figures
-    const unsigned long long calls = compat::d3d9::GLCallCount();
-    for (auto _ : state)
-        sprites.Frame(alternate);
-    const double count = static_cast<double>(state.iterations()) * kSpritesPerFrame;
-    state.counters["sprites"] = benchmark::Counter(count, benchmark::Counter::kIsRate);
-    state.counters["gl_calls_per_sprite"] = static_cast<double>(compat::d3d9::GLCallCount() - calls) / count;
+    bench::MeasureFrames(state, sprites.ok(), kSpritesPerFrame, "sprite", benchmark::Counter::kIsRate,
+                         [&] { sprites.Frame(alternate); });
 }
 
 void BM_SpritesOneTexture(benchmark::State& state) { Run(state, false); }

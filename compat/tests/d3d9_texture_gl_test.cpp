@@ -4,10 +4,9 @@
 // draw path's bindings right.
 #include "compat/d3d9.h"
 #include "compat/d3d9hooks.h"
-#include "shader_programs.h"
+#include "device_fixture.h"
 #include "shader_texts.h"
 #include "test_colour.h"
-#include "test_window.h"
 
 #include <gtest/gtest.h>
 
@@ -16,51 +15,18 @@
 
 namespace {
 
-struct Vertex {
-    float x, y, z;
-    D3DCOLOR colour;
-    float u, v;
-};
+using Vertex = BatchVertex;
 
 constexpr UINT kSize = 32;
 constexpr D3DCOLOR kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF;
 
-class GLTexture : public ::testing::Test {
+class GLTexture : public BatchLayoutTest {
 protected:
     void SetUp() override
     {
-        compat::d3d9::SetBackend(compat::d3d9::Backend::GL);
-        d3d = Direct3DCreate9(D3D_SDK_VERSION);
-        ASSERT_NE(d3d, nullptr);
-        window = MakeTestWindow(0x90CE0000u, kSize, kSize);
-        D3DPRESENT_PARAMETERS p = WindowedParams(window, false, kSize, kSize);
-        p.BackBufferFormat = D3DFMT_A8R8G8B8; // so that the read-back shows the sampled alpha
-        ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &device),
-                  D3D_OK);
-        const D3DVERTEXELEMENT9 elements[] = {
-            {0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0},
-            {0, 12, D3DDECLTYPE_D3DCOLOR, 0, D3DDECLUSAGE_COLOR, 0},
-            {0, 16, D3DDECLTYPE_FLOAT2, 0, D3DDECLUSAGE_TEXCOORD, 0},
-            D3DDECL_END(),
-        };
-        ASSERT_EQ(device->CreateVertexDeclaration(elements, &declaration), D3D_OK);
-        ASSERT_EQ(device->CreateVertexBuffer(6 * sizeof(Vertex), D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, 0,
-                                             D3DPOOL_DEFAULT, &vertices, nullptr),
-                  D3D_OK);
-        ASSERT_EQ(device->CreateIndexBuffer(12, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_DEFAULT, &indices, nullptr),
-                  D3D_OK);
-        WORD* idx = nullptr;
-        ASSERT_EQ(indices->Lock(0, 0, reinterpret_cast<void**>(&idx), 0), D3D_OK);
-        for (WORD i = 0; i < 6; ++i)
-            idx[i] = i;
-        indices->Unlock();
-        vs = MakeVertexProgram(device, shader_texts::kVertex[1].source); // the 2-D batch's pair
-        ps = MakePixelProgram(device, shader_texts::kPixel[1].source);
-        device->SetVertexDeclaration(declaration);
-        device->SetIndices(indices);
-        device->SetStreamSource(0, vertices, 0, sizeof(Vertex));
-        device->SetVertexShader(vs);
-        device->SetPixelShader(ps);
+        // An alpha channel in the back buffer, so that the read-back shows the sampled alpha.
+        OpenDrawing(kSize, false, D3DFMT_A8R8G8B8, 6, shader_texts::kVertex[1].source, shader_texts::kPixel[1].source);
+        ASSERT_NE(device, nullptr);
         device->SetRenderState(D3DRS_ZENABLE, FALSE);
         device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
         Sampling(D3DTEXF_POINT, D3DTADDRESS_CLAMP);
@@ -69,16 +35,7 @@ protected:
     {
         if (device)
             device->SetTexture(0, nullptr);
-        for (IUnknown* o : std::initializer_list<IUnknown*>{vs, ps, declaration, vertices, indices})
-            if (o)
-                o->Release();
-        if (device) {
-            EXPECT_EQ(device->Release(), 0u);
-        }
-        if (d3d)
-            d3d->Release();
-        if (window)
-            DestroyWindow(window);
+        BatchLayoutTest::TearDown();
     }
 
     void Sampling(DWORD filter, DWORD address, DWORD mip = D3DTEXF_NONE)
@@ -108,18 +65,6 @@ protected:
         device->EndScene();
     }
 
-    D3DCOLOR Pixel(UINT x, UINT y, IDirect3DSurface9* surface = nullptr)
-    {
-        IDirect3DSurface9* back = surface;
-        if (!back)
-            device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
-        D3DCOLOR c = 0;
-        EXPECT_TRUE(compat::d3d9::ReadPixel(back, x, y, &c));
-        if (!surface)
-            back->Release();
-        return c;
-    }
-
     // A managed texture whose every level repeats one texel (or one block) of the given bytes.
     IDirect3DTexture9* Uniform(UINT width, UINT height, D3DFORMAT format, const std::vector<std::vector<BYTE>>& levels)
     {
@@ -147,19 +92,23 @@ protected:
                 std::memcpy(row + at, unit.data(), unit.size());
         t->UnlockRect(level);
     }
+    // A managed A8R8G8B8 texture of the texels given row by row.
+    IDirect3DTexture9* Texels(UINT width, UINT height, const D3DCOLOR* texels)
+    {
+        IDirect3DTexture9* t = nullptr;
+        D3DLOCKED_RECT r;
+        if (FAILED(device->CreateTexture(width, height, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t, nullptr)) ||
+            FAILED(t->LockRect(0, &r, nullptr, 0)))
+            return t;
+        for (UINT y = 0; y < height; ++y)
+            std::memcpy(static_cast<BYTE*>(r.pBits) + y * r.Pitch, texels + y * width, width * sizeof(D3DCOLOR));
+        t->UnlockRect(0);
+        return t;
+    }
     static std::vector<BYTE> Argb(D3DCOLOR c)
     {
         return {static_cast<BYTE>(c), static_cast<BYTE>(c >> 8), static_cast<BYTE>(c >> 16), static_cast<BYTE>(c >> 24)};
     }
-
-    IDirect3D9* d3d = nullptr;
-    IDirect3DDevice9* device = nullptr;
-    HWND window = nullptr;
-    IDirect3DVertexDeclaration9* declaration = nullptr;
-    IDirect3DVertexBuffer9* vertices = nullptr;
-    IDirect3DIndexBuffer9* indices = nullptr;
-    IDirect3DVertexShader9* vs = nullptr;
-    IDirect3DPixelShader9* ps = nullptr;
 };
 
 TEST_F(GLTexture, EveryFormatSamplesAsDirect3DReadsIt)
@@ -210,14 +159,9 @@ TEST_F(GLTexture, EveryFormatSamplesAsDirect3DReadsIt)
 
 TEST_F(GLTexture, TexelsKeepTheirPlacesAndTheFirstRowIsTheTop)
 {
-    IDirect3DTexture9* t = nullptr;
-    ASSERT_EQ(device->CreateTexture(2, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t, nullptr), D3D_OK);
-    D3DLOCKED_RECT r;
-    ASSERT_EQ(t->LockRect(0, &r, nullptr, 0), D3D_OK);
-    const D3DCOLOR texels[2][2] = {{kRed, kGreen}, {kBlue, 0xFFFFFFFF}};
-    for (int y = 0; y < 2; ++y)
-        std::memcpy(static_cast<BYTE*>(r.pBits) + y * r.Pitch, texels[y], sizeof texels[y]);
-    t->UnlockRect(0);
+    const D3DCOLOR texels[] = {kRed, kGreen, kBlue, 0xFFFFFFFF};
+    IDirect3DTexture9* t = Texels(2, 2, texels);
+    ASSERT_NE(t, nullptr);
     device->SetTexture(0, t);
     DrawQuad();
     EXPECT_TRUE(Near(Pixel(8, 8), kRed, 1));
@@ -230,13 +174,9 @@ TEST_F(GLTexture, TexelsKeepTheirPlacesAndTheFirstRowIsTheTop)
 TEST_F(GLTexture, SamplerStatesAddressAndFilterAsDirect3D)
 {
     // Red then blue, drawn with u from 0 to 2 across the surface: pixel 20 reads u 1.28, pixel 28 u 1.78.
-    IDirect3DTexture9* t = nullptr;
-    ASSERT_EQ(device->CreateTexture(2, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t, nullptr), D3D_OK);
-    D3DLOCKED_RECT r;
-    ASSERT_EQ(t->LockRect(0, &r, nullptr, 0), D3D_OK);
-    const D3DCOLOR texels[2] = {kRed, kBlue};
-    std::memcpy(r.pBits, texels, sizeof texels);
-    t->UnlockRect(0);
+    const D3DCOLOR texels[] = {kRed, kBlue};
+    IDirect3DTexture9* t = Texels(2, 1, texels);
+    ASSERT_NE(t, nullptr);
     device->SetTexture(0, t);
     device->SetSamplerState(0, D3DSAMP_BORDERCOLOR, kGreen);
     struct Case {

@@ -2,7 +2,7 @@
 // level surfaces, and the reference rules, with no display needed.
 #include "compat/d3d9.h"
 #include "compat/d3d9hooks.h"
-#include "test_window.h"
+#include "device_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -10,23 +10,9 @@
 
 namespace {
 
-class RecordedTexture : public ::testing::Test {
+class RecordedTexture : public DeviceTest {
 protected:
-    void SetUp() override
-    {
-        compat::d3d9::SetBackend(compat::d3d9::Backend::Recording);
-        d3d = Direct3DCreate9(D3D_SDK_VERSION);
-        window = MakeTestWindow(WS_POPUP, 64, 64);
-        D3DPRESENT_PARAMETERS params = WindowedParams(window, false);
-        ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_HARDWARE_VERTEXPROCESSING, &params, &device),
-                  D3D_OK);
-    }
-    void TearDown() override
-    {
-        EXPECT_EQ(device->Release(), 0u);
-        d3d->Release();
-        DestroyWindow(window);
-    }
+    void SetUp() override { OpenDevice(compat::d3d9::Backend::Recording, WS_POPUP, 64, 64, false); }
 
     IDirect3DTexture9* Make(UINT width, UINT height, UINT levels, D3DFORMAT format, DWORD usage = 0,
                             D3DPOOL pool = D3DPOOL_MANAGED)
@@ -35,10 +21,6 @@ protected:
         EXPECT_EQ(device->CreateTexture(width, height, levels, usage, format, pool, &t, nullptr), D3D_OK);
         return t;
     }
-
-    IDirect3D9* d3d = nullptr;
-    IDirect3DDevice9* device = nullptr;
-    HWND window = nullptr;
 };
 
 TEST_F(RecordedTexture, CreateRefusesWhatADriverWould)

@@ -21,24 +21,26 @@ inline ID3DXBuffer* AssembleProgram(const char* text)
     return code;
 }
 
-inline IDirect3DVertexShader9* MakeVertexProgram(IDirect3DDevice9* device, const char* text)
+// The device's shader of either kind, made by its creation call.
+template <class Shader>
+Shader* MakeProgram(IDirect3DDevice9* device, const char* text,
+                    HRESULT (IDirect3DDevice9::*create)(const DWORD*, Shader**))
 {
     ID3DXBuffer* code = AssembleProgram(text);
-    IDirect3DVertexShader9* s = nullptr;
+    Shader* s = nullptr;
     if (code) {
-        EXPECT_EQ(device->CreateVertexShader(static_cast<const DWORD*>(code->GetBufferPointer()), &s), D3D_OK);
+        EXPECT_EQ((device->*create)(static_cast<const DWORD*>(code->GetBufferPointer()), &s), D3D_OK);
         code->Release();
     }
     return s;
 }
 
+inline IDirect3DVertexShader9* MakeVertexProgram(IDirect3DDevice9* device, const char* text)
+{
+    return MakeProgram(device, text, &IDirect3DDevice9::CreateVertexShader);
+}
+
 inline IDirect3DPixelShader9* MakePixelProgram(IDirect3DDevice9* device, const char* text)
 {
-    ID3DXBuffer* code = AssembleProgram(text);
-    IDirect3DPixelShader9* s = nullptr;
-    if (code) {
-        EXPECT_EQ(device->CreatePixelShader(static_cast<const DWORD*>(code->GetBufferPointer()), &s), D3D_OK);
-        code->Release();
-    }
-    return s;
+    return MakeProgram(device, text, &IDirect3DDevice9::CreatePixelShader);
 }

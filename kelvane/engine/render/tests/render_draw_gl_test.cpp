@@ -15,12 +15,7 @@ using render_test::GameDesc;
 
 namespace {
 
-struct StandardVertex {
-    float x, y, z;
-    float nx, ny, nz;
-    uint32_t colour;
-    float u, v;
-};
+using StandardVertex = lrStandardVertex;
 
 class RenderDrawGL : public render_test::GLSurface<64, 64> {
 protected:

@@ -20,12 +20,7 @@ using compat::d3d9::Calls;
 
 namespace {
 
-struct StandardVertex {
-    float x, y, z;
-    float nx, ny, nz;
-    uint32_t colour;
-    float u, v;
-};
+using StandardVertex = lrStandardVertex;
 
 class PrimDraw : public render_test::RecordedSurface {
 protected:

@@ -14,12 +14,7 @@ using namespace Kelvane_lib;
 
 namespace {
 
-struct StandardVertex {
-    float x, y, z;
-    float nx, ny, nz;
-    uint32_t colour;
-    float u, v;
-};
+using StandardVertex = lrStandardVertex;
 
 class TextureGL : public render_test::GLSurface<32, 32> {
 protected:

@@ -13,6 +13,8 @@
 namespace Kelvane_lib {
 
 class lrRenderStateBlock;
+class lrVertexShaderInline;
+class lrPixelShaderInline;
 
 class lrShader {
 public:
@@ -37,6 +39,9 @@ public:
 protected:
     // Stage 0 as texture times diffuse colour, for devices without pixel shaders.
     static void RecordModulateStage(lrRenderStateBlock& block);
+    // Applies the block and selects the programs, the pixel program only on a device with pixel shaders.
+    static bool ApplyAndSelect(lrRenderStateBlock& block, lrVertexShaderInline& vertexProgram,
+                               lrPixelShaderInline& pixelProgram, lrRenderContext& context);
 
 public:
     uint32_t m_uFillMode = D3DFILL_SOLID;

@@ -42,6 +42,16 @@ public:
     lrVertexDesc* m_pNextLive = nullptr;
 };
 
+// The standard vertex of lRender::GetStandardVertexDesc (36 bytes): position, normal, ARGB colour and
+// texture coordinate.
+struct lrStandardVertex {
+    float x, y, z;
+    float nx, ny, nz;
+    uint32_t colour;
+    float u, v;
+};
+static_assert(sizeof(lrStandardVertex) == 36);
+
 struct lrVertexStream {
     int32_t m_iStream;
     const void* m_pData;

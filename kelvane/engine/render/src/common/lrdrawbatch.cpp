@@ -48,14 +48,9 @@ bool DrawBatchShader::Select(lrRenderContext& context)
     const uint32_t address = m_bWrap ? D3DTADDRESS_WRAP : D3DTADDRESS_CLAMP;
     block.SetSamplerState(0, D3DSAMP_ADDRESSU, address);
     block.SetSamplerState(0, D3DSAMP_ADDRESSV, address);
-    const bool pixelShaders = lRender::GetPixelShaderVersion() != 0;
-    if (!pixelShaders)
+    if (lRender::GetPixelShaderVersion() == 0)
         RecordModulateStage(block);
-    block.Apply();
-    vertexProgram.Select(context);
-    if (pixelShaders)
-        pixelProgram.Select(context);
-    return true;
+    return ApplyAndSelect(block, vertexProgram, pixelProgram, context);
 }
 
 bool DrawBatchShader::SetupGeometry(lrRenderContext&) { return true; }

@@ -9,13 +9,7 @@ namespace Kelvane_lib {
 
 namespace {
 
-struct StandardVertex {
-    float x, y, z;
-    float nx, ny, nz;
-    uint32_t colour;
-    float u, v;
-};
-static_assert(sizeof(StandardVertex) == 36);
+using StandardVertex = lrStandardVertex;
 
 const char kPrimVertexProgram[] =
     "vs.1.1\n\ndcl_position v0\n\nm4x4 oPos, v0, c0   ; transform vertices by view/projection matrix\nmov oD0, c4\n";
@@ -25,18 +19,6 @@ const char kPrimPixelProgram[] = "ps.1.1\nmov r0, v0\n";
 const uint16_t kBoxEdges[24] = {0, 1, 1, 5, 5, 4, 4, 0, 3, 7, 7, 6, 6, 2, 2, 3, 0, 2, 4, 6, 7, 5, 1, 3};
 // Corners numbered by bits: bit 0 far, bits 1 and 2 the two screen axes.
 const uint16_t kFrustumEdges[24] = {0, 4, 4, 6, 6, 2, 2, 0, 5, 7, 7, 3, 3, 1, 1, 5, 0, 1, 2, 3, 7, 6, 4, 5};
-
-lrVertexDesc& PrimVertexDesc()
-{
-    static lrVertexDesc desc;
-    if (desc.m_Elements.Size() == 1) {
-        desc.Reg(0, 0, lrVertexDesc::kFloat3, lrVertexDesc::kPosition, 0);
-        desc.Reg(0, 12, lrVertexDesc::kFloat3, lrVertexDesc::kNormal, 0);
-        desc.Reg(0, 24, lrVertexDesc::kColour, lrVertexDesc::kColourUsage, 0);
-        desc.Reg(0, 28, lrVertexDesc::kFloat2, lrVertexDesc::kTexCoord, 0);
-    }
-    return desc;
-}
 
 StandardVertex Line(float x, float y, float z, uint32_t colour) { return {x, y, z, 0, 1, 0, colour, 0, 0}; }
 
@@ -84,7 +66,7 @@ const Sphere& SphereTables()
 // Vertex description, white texture on stages 0-3, streams and the line draw.
 void DrawLines(const StandardVertex* vertices, uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount)
 {
-    lRender::SetVertexDesc(PrimVertexDesc());
+    lRender::SetVertexDesc(lRender::GetStandardVertexDesc());
     for (int stage = 0; stage < 4; ++stage)
         lRender::SetTexture(stage, nullptr);
     lRender::SetVertexStream({0, vertices, sizeof(StandardVertex), vertexCount * 36, nullptr});
@@ -119,18 +101,13 @@ bool PrimDrawShader::Select(lrRenderContext& context)
     block.SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
     block.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
     block.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-    const bool pixelShaders = lRender::GetPixelShaderVersion() != 0;
-    if (!pixelShaders) {
+    if (lRender::GetPixelShaderVersion() == 0) {
         block.SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
         block.SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
         block.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
         block.SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
     }
-    block.Apply();
-    vertexProgram.Select(context);
-    if (pixelShaders)
-        pixelProgram.Select(context);
-    return true;
+    return ApplyAndSelect(block, vertexProgram, pixelProgram, context);
 }
 
 void lrPrimDraw::DrawAABox(const lmAABox& box, uint32_t colour)

@@ -129,13 +129,18 @@ bool lrDefaultDrawShader::Select(lrRenderContext& context)
         block.SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
     else if (m_uCullMode == 1)
         block.SetRenderState(D3DRS_CULLMODE, D3DCULL_CW);
-    const bool pixelShaders = lRender::GetPixelShaderVersion() != 0;
-    if (!pixelShaders)
+    if (lRender::GetPixelShaderVersion() == 0)
         RecordModulateStage(block);
+    return ApplyAndSelect(block, *g_pDefaultVertexProgram, *g_pDefaultPixelProgram, context);
+}
+
+bool lrDefaultDrawShader::ApplyAndSelect(lrRenderStateBlock& block, lrVertexShaderInline& vertexProgram,
+                                         lrPixelShaderInline& pixelProgram, lrRenderContext& context)
+{
     block.Apply();
-    g_pDefaultVertexProgram->Select(context);
-    if (pixelShaders)
-        g_pDefaultPixelProgram->Select(context);
+    vertexProgram.Select(context);
+    if (lRender::GetPixelShaderVersion() != 0)
+        pixelProgram.Select(context);
     return true;
 }
 

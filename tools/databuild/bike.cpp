@@ -150,25 +150,13 @@ lmMatrix4 LocalMatrix(const std::string& node, const Joints& j)
     return MeshBuilder::Identity();
 }
 
-// A box of the given thickness from a to b (its local y axis along the limb).
+// A box of the given thickness from a to b.
 void Limb(MeshBuilder& mesh, const lmVector3& a, const lmVector3& b, float thickness)
 {
     const lmVector3 axis = b - a;
-    const float length = std::sqrt(axis.LengthSquared());
-    const lmVector3 y = axis * (1.0f / length);
-    const lmVector3 x = Normalised(Cross(y, lmVector3(0, 0, 1)).LengthSquared() > 1e-4f ? Cross(y, lmVector3(0, 0, 1))
-                                                                                         : Cross(y, lmVector3(1, 0, 0)));
-    const lmVector3 z = Cross(x, y);
-    lmMatrix4 M = MeshBuilder::Identity();
-    const lmVector3 rows[4] = {x, y, z, a};
-    for (int r = 0; r < 4; ++r) {
-        M[r][0] = rows[r].x;
-        M[r][1] = rows[r].y;
-        M[r][2] = rows[r].z;
-    }
-    mesh.SetTransform(M);
+    mesh.SetTransform(Frame(axis, a));
     const float h = thickness * 0.5f;
-    mesh.Box({-h, 0, -h}, {h, length, h});
+    mesh.Box({-h, -h, 0}, {h, h, std::sqrt(axis.LengthSquared())});
     mesh.SetTransform(MeshBuilder::Identity());
 }
 
@@ -203,7 +191,7 @@ lSceneMeshSurface Wheel()
     return mesh.Build(MakeMaterial({"bike", "demobike"}));
 }
 
-lSceneMeshSurface Frame()
+lSceneMeshSurface FrameMesh()
 {
     MeshBuilder mesh;
     mesh.SetUVRect(kFrameUV);
@@ -270,7 +258,7 @@ lObject* BikeScene()
     lSceneMesh* rear = Attach(chassis, MakeNode<lSceneMesh>("RWheel"));
     rear->m_mLocal = Translation(kRearWheel);
     rear->m_surfaceList.Append(Wheel());
-    Attach(chassis, MakeNode<lSceneMesh>("Frame"))->m_surfaceList.Append(Frame());
+    Attach(chassis, MakeNode<lSceneMesh>("Frame"))->m_surfaceList.Append(FrameMesh());
     // The bones come before the rider mesh, so the archive meets them in the tree first.
     std::map<std::string, lSceneNode*> nodes{{"Chassis", chassis}};
     std::array<lSceneBone*, 7> bones{};

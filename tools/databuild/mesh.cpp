@@ -25,36 +25,25 @@ lmMatrix4 Translation(float x, float y, float z)
 
 lmMatrix4 Translation(const lmVector3& t) { return Translation(t.x, t.y, t.z); }
 
-lmMatrix4 RotationX(float angle)
+lmMatrix4 RotationX(float angle) { return Rotation(angle, 0.0f, 0.0f); }
+lmMatrix4 RotationY(float angle) { return Rotation(0.0f, angle, 0.0f); }
+lmMatrix4 RotationZ(float angle) { return Rotation(0.0f, 0.0f, angle); }
+
+lmMatrix4 Rotation(float x, float y, float z)
 {
     lmMatrix4 M = MeshBuilder::Identity();
-    const float c = std::cos(angle), s = std::sin(angle);
-    M[1][1] = c;
-    M[1][2] = s;
-    M[2][1] = -s;
-    M[2][2] = c;
+    M.RotateEuler(lmVector3(x, y, z));
     return M;
 }
 
-lmMatrix4 RotationY(float angle)
+lmMatrix4 Frame(const lmVector3& forward, const lmVector3& origin)
 {
-    lmMatrix4 M = MeshBuilder::Identity();
-    const float c = std::cos(angle), s = std::sin(angle);
-    M[0][0] = c;
-    M[0][2] = -s;
-    M[2][0] = s;
-    M[2][2] = c;
-    return M;
-}
-
-lmMatrix4 RotationZ(float angle)
-{
-    lmMatrix4 M = MeshBuilder::Identity();
-    const float c = std::cos(angle), s = std::sin(angle);
-    M[0][0] = c;
-    M[0][1] = s;
-    M[1][0] = -s;
-    M[1][1] = c;
+    const lmVector3 up = std::fabs(Normalised(forward).y) > 0.9f ? lmVector3(0, 0, 1) : lmVector3(0, 1, 0);
+    lmMatrix4 M;
+    M.SetLookDirection(up, forward);
+    M[3][0] = origin.x;
+    M[3][1] = origin.y;
+    M[3][2] = origin.z;
     return M;
 }
 

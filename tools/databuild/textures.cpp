@@ -22,6 +22,7 @@ const RGBA kWhite{1, 1, 1, 1};
 const RGBA kBlack{0, 0, 0, 1};
 const RGBA kClear{0, 0, 0, 0};
 const RGBA kYellow = Rgb(255, 210, 40);
+const RGBA kGold{1.0f, 0.8f, 0.2f, 0.9f};
 
 int WorldMips(int width, int height)
 {
@@ -57,6 +58,20 @@ void Screen(DataSet& data, lRandom& random, const GlyphSet& glyphs, const char* 
     AddTexture(data, name, c, Mips::None);
 }
 
+// A rounded panel on a clear background, with a 4-pixel border when one is given.
+void Panel(DataSet& data, const std::string& name, int w, int h, float radius, const RGBA& fill, const RGBA* border)
+{
+    Canvas c(w, h);
+    c.Fill(kClear);
+    float inset = 1.0f;
+    if (border) {
+        c.RoundRect(inset, inset, float(w) - inset, float(h) - inset, radius, *border);
+        inset += 4.0f;
+    }
+    c.RoundRect(inset, inset, float(w) - inset, float(h) - inset, radius - (inset - 1.0f) * 0.75f, fill);
+    AddTexture(data, name, c, Mips::None);
+}
+
 void Chequer(Canvas& c, int cell, const RGBA& a, const RGBA& b)
 {
     for (int y = 0; y < c.Height(); ++y)
@@ -85,20 +100,8 @@ void MenuTextures(DataSet& data, lRandom& random, const GlyphSet& glyphs)
         OutlinedText(c, glyphs, "COMPLETE", 128, 128, 36, kWhite);
         AddTexture(data, "2d/menus/complete", c, Mips::None);
     }
-    {
-        Canvas c(256, 128);
-        c.Fill(kClear);
-        c.RoundRect(2, 2, 254, 126, 16, RGBA{0.05f, 0.05f, 0.1f, 0.8f});
-        AddTexture(data, "2d/menus/popup", c, Mips::None);
-    }
-    {
-        Canvas c(128, 64);
-        c.Fill(kClear);
-        c.RoundRect(1, 1, 127, 63, 12, RGBA{1.0f, 0.8f, 0.2f, 0.9f});
-        c.RoundRect(5, 5, 123, 59, 9, RGBA{0.1f, 0.1f, 0.1f, 0.9f});
-        c.RoundRect(5, 5, 123, 59, 9, RGBA{1.0f, 0.8f, 0.2f, 0.25f});
-        AddTexture(data, "2d/menus/selectionbox", c, Mips::None);
-    }
+    Panel(data, "2d/menus/popup", 256, 128, 16, RGBA{0.05f, 0.05f, 0.1f, 0.8f}, nullptr);
+    Panel(data, "2d/menus/selectionbox", 128, 64, 12, RGBA{0.3f, 0.27f, 0.13f, 0.9f}, &kGold);
     {
         Canvas c(32, 32);
         c.Fill(RGBA{1, 1, 1, 0.0f});
@@ -190,19 +193,9 @@ void HudTextures(DataSet& data, const GlyphSet& glyphs)
             }
         AddTexture(data, "2d/hud/revbar", c, Mips::None);
     }
-    {
-        Canvas c(128, 64);
-        c.Fill(kClear);
-        c.RoundRect(0, 0, 128, 64, 12, RGBA{0.05f, 0.05f, 0.1f, 0.85f});
-        AddTexture(data, "2d/hud/textbox", c, Mips::None);
-    }
-    {
-        Canvas c(64, 64);
-        c.Fill(kClear);
-        c.RoundRect(2, 2, 62, 62, 10, RGBA{1, 1, 1, 0.9f});
-        c.RoundRect(6, 6, 58, 58, 7, RGBA{0.1f, 0.1f, 0.1f, 0.9f});
-        AddTexture(data, "2d/hud/pickupslot", c, Mips::None);
-    }
+    Panel(data, "2d/hud/textbox", 128, 64, 12, RGBA{0.05f, 0.05f, 0.1f, 0.85f}, nullptr);
+    const RGBA frame{1, 1, 1, 0.9f};
+    Panel(data, "2d/hud/pickupslot", 64, 64, 10, RGBA{0.1f, 0.1f, 0.1f, 0.9f}, &frame);
     const struct {
         const char* name;
         const char* label;

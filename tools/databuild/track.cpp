@@ -284,15 +284,7 @@ lSceneLight* Sun(lSceneNode* root)
     std::copy(colour, colour + 4, sun->m_colour);
     // The level build takes the light's z axis as the direction toward the light.
     const lmVector3 toSun = Normalised(lmVector3(0.3f, 0.85f, 0.4f));
-    const lmVector3 x = Normalised(Cross(Up(), toSun));
-    const lmVector3 y = Cross(toSun, x);
-    lmMatrix4 M = MeshBuilder::Identity();
-    const lmVector3 rows[3] = {x, y, toSun};
-    for (int r = 0; r < 3; ++r) {
-        M[r][0] = rows[r].x;
-        M[r][1] = rows[r].y;
-        M[r][2] = rows[r].z;
-    }
+    const lmMatrix4 M = Frame(toSun, lmVector3(0, 0, 0));
     sun->m_mLight = M;
     sun->m_mLocal = Translation(0.0f, 200.0f, 0.0f);
     return sun;

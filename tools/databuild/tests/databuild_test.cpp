@@ -264,6 +264,25 @@ TEST(Scenes, BikeAnimationMirrorsTheSceneWithATrackOnEveryNode)
     EXPECT_EQ(skin.m_bones[0].m_pNode, FindNode(scene.get(), "Hips"));
     EXPECT_EQ(skin.m_boneWeights.Size(), skin.m_vertices.Size());
     EXPECT_EQ(skin.Validate(), nullptr);
+    // About 2 m long, 1.8 m high with the rider and 0.8 m wide, standing on y = 0.
+    lmVector3 lo(1e9f, 1e9f, 1e9f), hi(-1e9f, -1e9f, -1e9f);
+    for (lSceneNode::Iterator it(scene.get()); it.Current(); it.Next()) {
+        if (!it.Current()->IsKindOf(lSceneMesh::GetStaticClass()))
+            continue;
+        lmMatrix4 world;
+        it.Current()->GetWorldMatrix(world);
+        for (const lSceneMeshSurface& s : static_cast<lSceneMesh*>(it.Current())->m_surfaceList)
+            for (const lSceneMeshVertex& v : s.m_vertices) {
+                lmVector3 p;
+                lmMatrix4::TransformPoint(p, lmVector3(v.m_position[0], v.m_position[1], v.m_position[2]), world);
+                lo = lmVector3(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
+                hi = lmVector3(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
+            }
+    }
+    EXPECT_NEAR(hi.z - lo.z, 2.1f, 0.15f);
+    EXPECT_NEAR(hi.y - lo.y, 1.75f, 0.1f);
+    EXPECT_NEAR(hi.x - lo.x, 0.8f, 0.1f);
+    EXPECT_NEAR(lo.y, 0.0f, 1e-3f);
     // The wheel's radius is half its height: 0.33 m.
     lmAABox box;
     FindNode(scene.get(), "FWheel")->GetBounds(box);

@@ -47,15 +47,6 @@ lmMatrix4 Frame(const lmVector3& forward, const lmVector3& origin)
     return M;
 }
 
-lmMatrix4 Scaling(float x, float y, float z)
-{
-    lmMatrix4 M = MeshBuilder::Identity();
-    M[0][0] = x;
-    M[1][1] = y;
-    M[2][2] = z;
-    return M;
-}
-
 lmMatrix4 operator*(const lmMatrix4& a, const lmMatrix4& b)
 {
     lmMatrix4 out;

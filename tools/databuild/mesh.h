@@ -115,7 +115,6 @@ lmMatrix4 RotationZ(float angle);
 lmMatrix4 Rotation(float x, float y, float z);
 // Rows right, up, forward from the forward direction, placed at the origin.
 lmMatrix4 Frame(const lmVector3& forward, const lmVector3& origin);
-lmMatrix4 Scaling(float x, float y, float z);
 lmMatrix4 operator*(const lmMatrix4& a, const lmMatrix4& b);
 lmVector3 TransformPoint(const lmVector3& p, const lmMatrix4& M);
 lmVector3 TransformDirection(const lmVector3& d, const lmMatrix4& M);

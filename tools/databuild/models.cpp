@@ -82,7 +82,7 @@ lSceneMeshSurface Pickup(int index)
         mesh.Sphere(16.0f, 12, 8);
         for (int i = 0; i < 6; ++i) {
             const float a = float(i) * kPi / 3.0f;
-            mesh.SetTransform(RotationZ(a) * Translation(0, 0, 0));
+            mesh.SetTransform(RotationZ(a));
             mesh.Lathe({{5.0f, 14.0f}, {0.0f, 24.0f}}, 6);
         }
         break;

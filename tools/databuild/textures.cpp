@@ -36,6 +36,8 @@ int WorldMips(int width, int height)
 void OutlinedText(Canvas& c, const GlyphSet& glyphs, const std::string& text, float cx, float cy, float height,
                   const RGBA& colour)
 {
+    // Narrower glyph sets (the built-in dot matrix is wide) shrink to fit the texture.
+    height = std::min(height, height * 0.94f * float(c.Width()) / std::max(1.0f, Canvas::TextWidth(glyphs, text, height)));
     const float o = std::max(1.0f, height / 20.0f);
     for (int dy = -1; dy <= 1; ++dy)
         for (int dx = -1; dx <= 1; ++dx)

@@ -293,10 +293,8 @@ lSceneLight* Sun(lSceneNode* root)
 lObject* TrackScene(const TrackLayout& layout)
 {
     const float L = layout.Length();
-    const Rows rows = RoadRows(layout);
     const float vRepeat = L / std::round(L / 8.0f); // whole repeats of the road texture per lap
     const float w = TrackLayout::kRoadHalfWidth, b = w + TrackLayout::kBermWidth, rise = TrackLayout::kBermRise;
-    (void)rows;
 
     lSceneGroup* root = MakeNode<lSceneGroup>(kTrackSection);
     MeshNode(root, "Road", {Ribbon(layout, {-w, -w / 2, 0, w / 2, w}, {0, 0, 0, 0, 0}, vRepeat, {"road", "h_road", false, true})});

@@ -434,15 +434,6 @@ lmVector3 Vertex(const lSceneMeshSurface& s, uint16_t i)
     return lmVector3(p[0], p[1], p[2]);
 }
 
-lmVector3 CrossOf(const lmVector3& a, const lmVector3& b)
-{
-    lmVector3 out;
-    a.Cross(out, b);
-    return out;
-}
-
-lmVector3 Minus(const lmVector3& a, const lmVector3& b) { return lmVector3(a.x - b.x, a.y - b.y, a.z - b.z); }
-
 bool MatchesAny(const lArray<lString>& patterns, const char* text)
 {
     // The level build matches these with its own wildcard rule; '*' alone and plain names cover what
@@ -544,7 +535,7 @@ void Checker::Track(const LevelDesc& desc)
             for (int i = 0; i + 2 < s.m_indices.Size(); i += 3) {
                 Triangle t{TransformPoint(Vertex(s, s.m_indices[i]), world), TransformPoint(Vertex(s, s.m_indices[i + 1]), world),
                            TransformPoint(Vertex(s, s.m_indices[i + 2]), world), true};
-                const lmVector3 drawn = CrossOf(Minus(t.b, t.a), Minus(t.c, t.a));
+                const lmVector3 drawn = Cross(t.b - t.a, t.c - t.a);
                 if (swap)
                     std::swap(t.a, t.c);
                 triangles.push_back(t);
@@ -557,8 +548,8 @@ void Checker::Track(const LevelDesc& desc)
                 }
                 // The box collider takes the side of (B - C) x (A - C) as the outside; the ground shadow
                 // lifts itself along (B - C) x (A - B).
-                const lmVector3 box = CrossOf(Minus(t.b, t.c), Minus(t.a, t.c));
-                const lmVector3 shadow = CrossOf(Minus(t.b, t.c), Minus(t.a, t.b));
+                const lmVector3 box = Cross(t.b - t.c, t.a - t.c);
+                const lmVector3 shadow = Cross(t.b - t.c, t.a - t.b);
                 if (box.y <= 0.0f || shadow.y <= 0.0f) {
                     Problem(modelName, ": a road triangle's collision outside faces down");
                     return;
@@ -613,7 +604,7 @@ void Checker::Track(const LevelDesc& desc)
         for (int k = 0; k < p.Size(); ++k) {
             const lmVector3& a = p[k];
             const lmVector3& b = p[(k + 1) % p.Size()];
-            const lmVector3 d = Minus(b, a);
+            const lmVector3 d = (b - a);
             const float length = std::sqrt(d.LengthSquared());
             longest = std::max(longest, length);
             if (k + 1 < p.Size() && length <= 0.5f)
@@ -622,7 +613,7 @@ void Checker::Track(const LevelDesc& desc)
                 Problem(modelName, ": ", lineNames[i], " is too steep from point ", k);
         }
         // The line is a loop whose closing segment is no longer than the others.
-        const lmVector3 gap = Minus(p[0], p[p.Size() - 1]);
+        const lmVector3 gap = (p[0] - p[p.Size() - 1]);
         if (std::sqrt(gap.LengthSquared()) > 1.5f * longest + 0.25f || longest > 20.0f)
             Problem(modelName, ": ", lineNames[i], " does not close into a loop");
         // Each point is dropped onto the collision surface below it.

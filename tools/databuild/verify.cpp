@@ -604,7 +604,7 @@ void Checker::Track(const LevelDesc& desc)
         for (int k = 0; k < p.Size(); ++k) {
             const lmVector3& a = p[k];
             const lmVector3& b = p[(k + 1) % p.Size()];
-            const lmVector3 d = (b - a);
+            const lmVector3 d = b - a;
             const float length = std::sqrt(d.LengthSquared());
             longest = std::max(longest, length);
             if (k + 1 < p.Size() && length <= 0.5f)
@@ -613,7 +613,7 @@ void Checker::Track(const LevelDesc& desc)
                 Problem(modelName, ": ", lineNames[i], " is too steep from point ", k);
         }
         // The line is a loop whose closing segment is no longer than the others.
-        const lmVector3 gap = (p[0] - p[p.Size() - 1]);
+        const lmVector3 gap = p[0] - p[p.Size() - 1];
         if (std::sqrt(gap.LengthSquared()) > 1.5f * longest + 0.25f || longest > 20.0f)
             Problem(modelName, ": ", lineNames[i], " does not close into a loop");
         // Each point is dropped onto the collision surface below it.

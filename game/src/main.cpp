@@ -1,6 +1,7 @@
 // skarngame: the game program. Reads its options, writes the start-up report, brings up the renderer
 // and its window, input, audio and the game data, shows the splash screens and runs the main loop.
 #include "appframehooks.h"
+#include "descriptions.h"
 #include "gamedata.h"
 #include "gamelinks.h"
 #include "mainloop.h"
@@ -102,5 +103,7 @@ int main(int argc, char** argv, char** /*envp*/)
     lInput::GetCurrent()->Shutdown();
     lInput::SetCurrent(nullptr);
     delete input;
+    // The tables live for the whole run; freed at its end so a leak checker sees only real leaks.
+    GameData::FreeDescriptions();
     return 0;
 }

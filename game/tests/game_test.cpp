@@ -6,7 +6,6 @@
 #include "appframehooks.h"
 #include "descriptions.h"
 #include "gamedata.h"
-#include "music.h"
 #include "options.h"
 #include "tempdir.h"
 
@@ -21,10 +20,6 @@ using namespace gamefakes;
 
 namespace {
 
-DWORD g_ticks = 0;
-// Fades end after one pass.
-DWORD FastTicks() { return g_ticks += 5000; }
-
 std::vector<std::string> g_printed;
 std::vector<float> g_printedY;
 
@@ -33,9 +28,7 @@ protected:
     void SetUp() override
     {
         lInput::SetCurrent(&input);
-        Music::FadeHooks hooks;
-        hooks.tickCount = FastTicks;
-        Music::SetFadeHooks(hooks);
+        UseQuickMusicFades();
         g_nextHuman = FakeWorld::Player();
         InstallFakes();
         CapturedOutput([&] { game = new Game(); });
@@ -45,7 +38,7 @@ protected:
     {
         CapturedOutput([&] { delete game; });
         RemoveFakes();
-        Music::SetFadeHooks(Music::FadeHooks());
+        RestoreMusicFades();
         lInput::SetCurrent(nullptr);
     }
 

@@ -1,12 +1,18 @@
 #include "gamefakes.h"
 
+#include "music.h"
+
 namespace gamefakes {
 
 namespace {
 
 std::vector<std::string> g_events;
 
+DWORD g_fadeTicks = 0;
+
 void Log(const std::string& event) { g_events.push_back(event); }
+
+DWORD QuickTicks() { return g_fadeTicks += 5000; }
 
 GameMenu* CreateMenu()
 {
@@ -117,5 +123,14 @@ void InstallFakes(bool withWorld)
 }
 
 void RemoveFakes() { SetGameLinks(GameLinks()); }
+
+void UseQuickMusicFades()
+{
+    Music::FadeHooks hooks;
+    hooks.tickCount = QuickTicks;
+    Music::SetFadeHooks(hooks);
+}
+
+void RestoreMusicFades() { Music::SetFadeHooks(Music::FadeHooks()); }
 
 } // namespace gamefakes

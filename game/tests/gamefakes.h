@@ -107,6 +107,10 @@ extern FakeWorld::Player g_nextHuman;
 void InstallFakes(bool withWorld = true);
 void RemoveFakes();
 
+// The music fades run on a clock that ends them after one pass; Restore gives back the system's.
+void UseQuickMusicFades();
+void RestoreMusicFades();
+
 class FakeInput final : public lInput {
 public:
     bool Init(HWND) override { return true; }

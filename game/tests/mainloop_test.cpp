@@ -3,7 +3,6 @@
 #include "gameclock.h"
 #include "gamefakes.h"
 #include "mainloop.h"
-#include "music.h"
 #include "tempdir.h"
 
 #include "kelvane/render/lrender.h"
@@ -20,9 +19,6 @@ using namespace gamefakes;
 using compat::d3d9::Calls;
 
 namespace {
-
-DWORD g_ticks = 0;
-DWORD FastTicks() { return g_ticks += 5000; }
 
 const std::string kClearBlack = "Clear(0, null, 7, 4278190080, 1, 0)";
 const std::string kClearWorld = "Clear(0, null, 7, 4279246896, 1, 0)"; // the fake world's 0xFF102030
@@ -44,9 +40,7 @@ protected:
         CapturedOutput([&] { lRender::SurfaceCreate(desc); });
         compat::SetForeground(lRender::GetWindow());
         lInput::SetCurrent(&input);
-        Music::FadeHooks hooks;
-        hooks.tickCount = FastTicks;
-        Music::SetFadeHooks(hooks);
+        UseQuickMusicFades();
         GetGameClock().SetFixedStep(0.02);
         InstallFakes();
         CapturedOutput([&] { game = new Game(); });
@@ -57,7 +51,7 @@ protected:
         CapturedOutput([&] { delete game; });
         RemoveFakes();
         GetGameClock().SetFixedStep(0.0);
-        Music::SetFadeHooks(Music::FadeHooks());
+        RestoreMusicFades();
         lInput::SetCurrent(nullptr);
         compat::SetKeyDown(VK_LMENU, false);
         compat::SetKeyDown(VK_RMENU, false);

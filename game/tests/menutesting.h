@@ -73,6 +73,10 @@ protected:
     // The control held for one frame, released, and then frames until the menu is idle.
     void Press(int control);
     void Type(const std::string& text);
+    void ReturnToMain()
+    {
+        log += CapturedOutput([&] { menu->ReturnToMainMenu(); });
+    }
     const std::vector<std::string>& Played() const { return fake().played; }
     static FakeServices& fake() { return FakeServices::Get(); }
 

@@ -9,8 +9,6 @@
 #include "trackdesc.h"
 #include "vehicledesc.h"
 
-#include "compat/win32.h"
-
 #include <strings.h>
 
 namespace Kelvane_lib {
@@ -43,7 +41,7 @@ constexpr Rebinding kRebindings[ConfigItem_Count] = {
 bool CapsLock()
 {
     const MenuServices& services = GetMenuServices();
-    return services.capsLock ? services.capsLock() : GetKeyState(VK_CAPITAL) != 0;
+    return services.capsLock && services.capsLock();
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 // What the menu asks of the services beside it: the sound manager, the music, the input device and the
 // control bindings, the loading screen, the confetti showers and the resources its renderer loads.
-// Each service registers its functions here; an empty member is skipped (the call does nothing and a
-// getter gives its neutral value), so the menu's logic runs, and is tested, on its own.
+// Sounds, music and input default to the game's own modules (SoundManager, Music, the current lInput
+// and the window system's Caps Lock); the other services register their functions here, and an empty
+// member is skipped (the call does nothing, a getter gives its neutral value). Tests put fakes in
+// every member, so the menu's logic runs on its own.
 #pragma once
 
 #include "kelvane/containers/larray.h"
@@ -114,6 +116,7 @@ struct MenuServices {
     void (*releaseResources)(Menu& menu) = nullptr;
 };
 
+// Fills every empty sound, music and input member with the game's own module.
 void SetMenuServices(const MenuServices& services);
 const MenuServices& GetMenuServices();
 

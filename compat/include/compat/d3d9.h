@@ -546,14 +546,7 @@ extern "C" const IID IID_IDirect3DVertexDeclaration9;
 extern "C" const IID IID_IDirect3DVertexShader9;
 extern "C" const IID IID_IDirect3DPixelShader9;
 
-struct IUnknown {
-    virtual HRESULT QueryInterface(REFIID riid, void** object) = 0;
-    virtual ULONG AddRef() = 0;
-    virtual ULONG Release() = 0;
-
-protected:
-    ~IUnknown() = default; // objects go through Release
-};
+// IUnknown is in win32.h, shared with the other COM interfaces.
 
 struct IDirect3DDevice9;
 

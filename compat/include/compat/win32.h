@@ -372,6 +372,8 @@ struct OSVERSIONINFOA {
 #define ERROR_SUCCESS 0L
 #define ERROR_FILE_NOT_FOUND 2L
 #define ERROR_MORE_DATA 234L
+#define ERROR_BAD_ARGUMENTS 160L
+#define ERROR_DEVICE_NOT_CONNECTED 1167L
 
 // Shell folders.
 #define CSIDL_PERSONAL 0x0005
@@ -404,6 +406,23 @@ struct PROCESS_INFORMATION {
     DWORD dwThreadId;
 };
 struct SECURITY_ATTRIBUTES;
+
+// COM: the base of the interfaces the platform hands out (DirectInput, Direct3D). Objects go through Release.
+struct IUnknown {
+    virtual HRESULT QueryInterface(REFIID riid, void** object) = 0;
+    virtual ULONG AddRef() = 0;
+    virtual ULONG Release() = 0;
+
+protected:
+    ~IUnknown() = default;
+};
+typedef IUnknown* LPUNKNOWN;
+
+// Keyboard layout.
+#define MAPVK_VK_TO_VSC 0
+#define MAPVK_VSC_TO_VK 1
+#define MAPVK_VK_TO_CHAR 2
+#define MAPVK_VSC_TO_VK_EX 3
 
 extern "C" {
 
@@ -443,6 +462,9 @@ LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 SHORT GetKeyState(int virtKey);
 SHORT GetAsyncKeyState(int virtKey);
+// The US layout: scan codes of the set-1 keyboard, characters of unshifted and shifted keys.
+UINT MapVirtualKeyA(UINT code, UINT mapType);
+int ToAscii(UINT virtKey, UINT scanCode, const BYTE* keyState, WORD* chars, UINT flags);
 
 HICON LoadIconA(HINSTANCE instance, LPCSTR name);
 HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name);

@@ -1,7 +1,7 @@
 // The DirectSound objects: the device, its primary buffer with the 3-D listener, and secondary buffers.
 #pragma once
 
-#include "comobject.h"
+#include "com_object.h"
 #include "mixer.h"
 
 namespace compat::dsound {

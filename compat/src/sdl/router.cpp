@@ -1,5 +1,6 @@
 #include "router.h"
 
+#include "scripted_input.h"
 #include "window_table.h"
 
 #include <algorithm>
@@ -70,12 +71,14 @@ bool EnsureVideo()
 
 void PumpEvents()
 {
-    if (g_pumping || !SDL_WasInit(SDL_INIT_EVENTS))
+    if (g_pumping)
         return;
     g_pumping = true;
+    PollScriptedInput();
     SDL_Event event;
-    while (SDL_PollEvent(&event))
-        Dispatch(event);
+    if (SDL_WasInit(SDL_INIT_EVENTS))
+        while (SDL_PollEvent(&event))
+            Dispatch(event);
     g_pumping = false;
 }
 

@@ -1,9 +1,10 @@
-// Reference counting shared by every DirectSound object: the object deletes itself at its last release.
+// Reference counting shared by the COM objects of the stand-ins (DirectSound, DirectInput): the object
+// deletes itself at its last release.
 #pragma once
 
 #include "compat/win32.h"
 
-namespace compat::dsound {
+namespace compat {
 
 template <class Interface>
 class ComObject : public Interface {
@@ -39,4 +40,4 @@ private:
     ULONG m_refs = 1;
 };
 
-} // namespace compat::dsound
+} // namespace compat

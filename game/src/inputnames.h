@@ -15,7 +15,7 @@ struct InputName {
 };
 
 constexpr int kNumInputNames = 119;
-constexpr int kFirstPadInputName = 60;
+constexpr int kFirstPadInputEntry = 60;
 
 extern const InputName g_inputNames[kNumInputNames];
 

@@ -5,6 +5,7 @@
 #include "gamedata.h"
 #include "gamelinks.h"
 #include "mainloop.h"
+#include "menulink.h"
 #include "soundmanager.h"
 #include "startoptions.h"
 #include "startupreport.h"
@@ -62,6 +63,7 @@ void CreateSurface(const DisplaySettings& display)
 
 int main(int argc, char** argv, char** /*envp*/)
 {
+    RegisterMenuLink();
     const StartOptions options = ScanStartOptions(argc, argv);
     if (options.m_bNoMenu && GetGameLinks().setMenuOverride)
         GetGameLinks().setMenuOverride(0, 0);

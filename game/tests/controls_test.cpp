@@ -97,7 +97,7 @@ TEST_F(ControlsTest, TableEntriesAreInPlaceAndDistinct)
     for (int i = 0; i < kNumInputNames; ++i) {
         const InputName& e = g_inputNames[i];
         EXPECT_EQ(e.m_iIndex, i);
-        EXPECT_EQ(e.m_bPad, i >= kFirstPadInputName) << i;
+        EXPECT_EQ(e.m_bPad, i >= kFirstPadInputEntry) << i;
         EXPECT_EQ(Controls::IsPad(i), e.m_bPad);
         if (e.m_bPad)
             EXPECT_TRUE(e.m_iInputCode >= 512 && e.m_iInputCode <= 573) << i;

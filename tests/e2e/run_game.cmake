@@ -3,11 +3,19 @@
 #   DATA    a data folder to copy; when it has no config folder, a minimal one is made instead
 #   WORK    the test's folder, made afresh: data/ is the working directory, home/ the user's folders
 #   SCRIPT  the scripted input (COMPAT_SCRIPTED_INPUT)
+#   ARGS    the program's arguments, separated by '|'; -nomovie when not given
+#   EXPECT  further log texts that must appear, separated by '|'
 foreach(var GAME DATA WORK SCRIPT)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "run_game.cmake needs -D${var}=...")
   endif()
 endforeach()
+
+if(NOT DEFINED ARGS OR ARGS STREQUAL "")
+  set(ARGS -nomovie)
+endif()
+string(REPLACE "|" ";" ARGS "${ARGS}")
+string(REPLACE "|" ";" EXPECT "${EXPECT}")
 
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}/data" "${WORK}/home")
@@ -37,7 +45,7 @@ set(ENV{COMPAT_SCRIPTED_INPUT} "${SCRIPT}")
 set(ENV{SKARN_FIXED_FRAME_MS} 20)
 
 execute_process(
-  COMMAND "${GAME}" -nomovie
+  COMMAND "${GAME}" ${ARGS}
   WORKING_DIRECTORY "${WORK}/data"
   RESULT_VARIABLE rc
   OUTPUT_VARIABLE out
@@ -73,8 +81,15 @@ expect("Set System Folder to ''")
 expect("Releasing D3D")
 expect_count("MEMORY LOG OUT" 1)
 expect_count("Game World Not Cleared" 0)
+foreach(text IN LISTS EXPECT)
+  expect("${text}")
+endforeach()
+# The menu's first start saves, into the documents folder of the test's own home.
+if(NOT EXISTS "${WORK}/home/.local/share/Brindle/Skarn Frenzy/Skarn Frenzy")
+  string(APPEND failures "  no save file below ${WORK}/home\n")
+endif()
 
 if(failures)
-  message(FATAL_ERROR "skarngame -nomovie in ${WORK}/data:\n${failures}log: ${WORK}/stdout.txt\nstderr:\n${err}")
+  message(FATAL_ERROR "skarngame ${ARGS} in ${WORK}/data:\n${failures}log: ${WORK}/stdout.txt\nstderr:\n${err}")
 endif()
 message(STATUS "skarngame started, ran and quit with exit code 0")

@@ -1,8 +1,11 @@
 #include "config.h"
 
 #include "content.h"
+#include "menupages.h"
 
 #include "kelvane/config/lconfigfile.h"
+
+#include <cstring>
 
 namespace databuild {
 
@@ -20,12 +23,21 @@ void PutColour(std::vector<IniKey>& keys, const char* prefix, int r, int g, int 
     keys.push_back({std::string(prefix) + "B", std::to_string(b)});
 }
 
-IniSection Page(const char* name, const char* title, std::initializer_list<const char*> items = {})
+// A page's title and its items' labels: the game's own built-in labels, so that every item has one.
+// A popup whose first line is not built in gets it from the file.
+IniSection Page(const char* name, const char* title, const char* firstLine = nullptr)
 {
     IniSection s{name, {{"title", title}}};
-    int i = 0;
-    for (const char* item : items)
-        s.keys.push_back({"itemName" + std::to_string(i++), item});
+    for (const MenuPageSection& section : g_menuPageSections) {
+        if (std::strcmp(section.name, name) != 0)
+            continue;
+        for (int i = 0; i < section.page->itemCount; ++i) {
+            const lString& label = section.page->items[i].itemName;
+            const char* text = i == 0 && firstLine ? firstLine : label.CStr();
+            if (*text)
+                s.keys.push_back({"itemName" + std::to_string(i), text});
+        }
+    }
     return s;
 }
 
@@ -303,21 +315,18 @@ IniFile MenuIni(Variant variant)
     PutColour(defaults.keys, "textColour", 255, 255, 255);
     PutColour(defaults.keys, "itemColour", 200, 200, 200);
     PutColour(defaults.keys, "activeColour", 255, 200, 0);
-    IniSection confirmNew = Page("confirm_new", "New Game", {"Start a new game and lose the progress?"});
     return {
         defaults,
-        Page("main", "Skarn Frenzy", {"Continue Game", "New Game", "Rankings", "Options", "Quit"}),
-        Page("new_game", "New Game", {"Tournament", "Time Trial", "Quick Race"}),
-        Page("options", "Options",
-             {"Music Volume", "Sound Volume", "Control Config", "Rumble", "Load", "Save", "Credits"}),
-        Page("cpu_players", "Quick Race", {"CPU Players"}),
-        Page("num_laps", "Quick Race", {"Number Of Laps"}),
-        Page("config", "Control Config",
-             {"Steer Left", "Steer Right", "Accelerate", "Brake", "Reverse View", "Camera Mode", "Reset Vehicle"}),
-        Page("rankings", "Rankings", {"Tournament Rankings", "Time Trial Rankings"}),
-        Page("pause", "Paused", {"Continue", "Restart Race", "Quit Race", "Options"}),
-        Page("retry", "Time Trial", {"Retry Race", "Return to Menu"}),
-        Page("quitgameconfirm", "Quit Race?", {"Yes", "No"}),
+        Page("main", "Skarn Frenzy"),
+        Page("new_game", "New Game"),
+        Page("options", "Options"),
+        Page("cpu_players", "Quick Race"),
+        Page("num_laps", "Quick Race"),
+        Page("config", "Control Config"),
+        Page("rankings", "Rankings"),
+        Page("pause", "Paused"),
+        Page("retry", "Time Trial"),
+        Page("quitgameconfirm", "Quit Race?"),
         Page("tournament", "Choose Cup"),
         Page("track", "Choose Track"),
         Page("vehicle", "Choose Bike"),
@@ -333,7 +342,7 @@ IniFile MenuIni(Variant variant)
         Page("credits", "Credits"),
         Page("press_key", "Press a key for "),
         Page("disconnected", "Controller disconnected"),
-        confirmNew,
+        Page("confirm_new", "New Game", "Start a new game and lose the progress?"),
     };
 }
 

@@ -8,6 +8,7 @@
 #include "descriptions.h"
 #include "gamedata.h"
 #include "gamedatahooks.h"
+#include "menupages.h"
 #include "packreader.h"
 #include "trackdesc.h"
 #include "vehicledesc.h"
@@ -65,15 +66,8 @@ bool IsPowerOfTwo(uint32_t v) { return v && !(v & (v - 1)); }
 struct Checker;
 Checker* g_checker = nullptr; // for the game data hooks, which take plain functions
 
-// Item counts of the pages that list items, and the popups whose first line comes from menu.ini.
-const std::pair<const char*, int> kPageItems[] = {
-    {"main", 5},   {"new_game", 3}, {"options", 7},  {"cpu_players", 1},     {"num_laps", 1},
-    {"config", 7}, {"rankings", 2}, {"pause", 4},    {"quitgameconfirm", 2}, {"retry", 2},
-    {"confirm_new", 1},
-};
-const char* const kTitledPages[] = {"tournament",  "track",     "vehicle", "tournament_rankings", "time_trial_rankings",
-                                    "enter_name",  "results",   "standings", "cupresults",        "won",
-                                    "unlocked",    "complete",  "credits", "press_key",           "disconnected"};
+// The popups the game can show that take their text from menu.ini; the storage popups never open.
+const char* const kShownPopups[] = {"press_key", "disconnected", "confirm_new"};
 const char* const kMenuTextures[] = {"backdropScreen", "winScreen",    "completeScreen", "popupBackdrop",
                                      "selectionBox",   "menuAnimTile", "pcButtons"};
 const char* const kHudTextures[] = {"3Image",           "2Image",           "1Image",
@@ -693,16 +687,21 @@ void Checker::Menu()
                             "topScoreSound"})
         Sound(config.GetString("default", key, ""), std::string("menu.ini ") + key);
     Font(config.GetString("default", "font", ""));
-    for (const auto& [page, items] : kPageItems) {
-        if (!config.HasKey(page, "title"))
-            Problem("menu.ini: page ", page, " has no title");
-        for (int i = 0; i < items; ++i)
-            if (!config.HasKey(page, ("itemName" + std::to_string(i)).c_str()))
-                Problem("menu.ini: page ", page, " has no itemName", i);
+    // Every page the game can show has its section, and each item of a page read from the file
+    // needs its label there, or it shows "no data".
+    for (const MenuPageSection& section : g_menuPageSections) {
+        const bool shown = section.page->kind != MenuPage_Popup ||
+                           std::any_of(std::begin(kShownPopups), std::end(kShownPopups),
+                                       [&](const char* p) { return std::strcmp(p, section.name) == 0; });
+        const bool present = config.NextKey(section.name, nullptr) != nullptr;
+        if (shown && !config.HasKey(section.name, "title"))
+            Problem("menu.ini: page ", section.name, " has no title");
+        if (!present)
+            continue;
+        for (int i = 0; i < section.page->itemCount; ++i)
+            if (!config.HasKey(section.name, ("itemName" + std::to_string(i)).c_str()))
+                Problem("menu.ini: page ", section.name, " has no itemName", i);
     }
-    for (const char* page : kTitledPages)
-        if (!config.HasKey(page, "title"))
-            Problem("menu.ini: page ", page, " has no title");
     lConfigFile credits;
     ReadConfig("config/credits.ini", credits);
 }

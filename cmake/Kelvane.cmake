@@ -41,3 +41,16 @@ function(kelvane_fuzz_target name)
   endif()
   target_link_libraries(fuzz_${name} PRIVATE ${F_LIBS})
 endfunction()
+
+# kelvane_registering_library(<name> SOURCES ... [LIBS ...])
+# A module whose classes register themselves before main. The sources go into the static archive
+# <name>_archive; every consumer links the interface target <name>, which pulls the archive in whole,
+# so no registration is dropped by the linker. Add further usage requirements to <name>_archive.
+function(kelvane_registering_library name)
+  cmake_parse_arguments(L "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name}_archive STATIC ${L_SOURCES})
+  target_include_directories(${name}_archive PUBLIC ${CMAKE_SOURCE_DIR}/kelvane/include)
+  target_link_libraries(${name}_archive PUBLIC ${L_LIBS})
+  add_library(${name} INTERFACE)
+  target_link_libraries(${name} INTERFACE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${name}_archive>")
+endfunction()

@@ -2,6 +2,8 @@
 
 #include "kelvane/platform/llog.h"
 
+#include <cmath>
+
 namespace Kelvane_lib {
 
 lmGeomContactList g_geomContactList;
@@ -37,6 +39,23 @@ lmGeomContactPoint* lmGeomContactList::AddContact()
         return nullptr;
     const int index = m_contacts.AddDefault(1);
     return index < 0 ? nullptr : &m_contacts[index];
+}
+
+lmGeomContactPoint* lmGeomContactList::AddContact(const lmVector3& position, const lmVector3& normal,
+                                                 float depth)
+{
+    const bool finite = std::isfinite(position.x) && std::isfinite(position.y) && std::isfinite(position.z) &&
+                        std::isfinite(normal.x) && std::isfinite(normal.y) && std::isfinite(normal.z) &&
+                        std::isfinite(depth);
+    if (!finite || !(normal.LengthSquared() > 1e-12f))
+        return nullptr;
+    lmGeomContactPoint* point = AddContact();
+    if (point) {
+        point->m_vPosition = position;
+        point->m_vNormal = normal;
+        point->m_fDepth = depth;
+    }
+    return point;
 }
 
 int lmGeomContactList::AddDefault(int n)

@@ -45,6 +45,9 @@ public:
 
     // One zeroed contact at the end, or null when the store is full.
     lmGeomContactPoint* AddContact();
+    // One contact with these values, or null when the store is full or the contact is unusable: a zero
+    // or non-finite normal, or a non-finite position or depth, would poison the solver.
+    lmGeomContactPoint* AddContact(const lmVector3& position, const lmVector3& normal, float depth);
     // n zeroed contacts; returns how many were added (fewer than n only when the store filled).
     int AddDefault(int n);
     // n copies of a contact; returns how many were added.

@@ -19,6 +19,10 @@ voidpf CodecAlloc(voidpf, uInt items, uInt size)
 
 void CodecFree(voidpf, voidpf address) { lPlatform_MemFree(address); }
 
+// zlib needs more than six bytes of output space at a synchronising flush, or it repeats the flush
+// marker for ever; small buffers get that much room behind them.
+constexpr int32_t kFlushRoom = 8;
+
 } // namespace
 
 const char* lCodecStream_ErrorText(int32_t code)
@@ -65,7 +69,7 @@ bool lCodecStream::Initialise()
         !(IsWriting() ? m_pStream->CanWrite() : m_pStream->CanRead()))
         return false;
     if (!m_pBuffer)
-        m_pBuffer = static_cast<uint8_t*>(lPlatform_MemAlloc(size_t(m_iBufferSize)));
+        m_pBuffer = static_cast<uint8_t*>(lPlatform_MemAlloc(size_t(Capacity())));
     if (!m_pBuffer)
         return false;
 
@@ -110,16 +114,18 @@ void lCodecStream::EndInflate()
         seekable->Seek(-int32_t(unused), lSeek_Current);
 }
 
-bool lCodecStream::WriteBuffered()
+int32_t lCodecStream::Capacity() const { return m_iBufferSize < kFlushRoom ? kFlushRoom : m_iBufferSize; }
+
+bool lCodecStream::WriteBuffered(int32_t window)
 {
     z_stream* z = m_pZStream;
-    const int32_t n = m_iBufferSize - int32_t(z->avail_out);
+    const int32_t n = int32_t(z->next_out - m_pBuffer);
     if (n > 0 && m_pStream->Write(m_pBuffer, n) != n) {
         Fail(lCodecError_WriteFailed);
         return false;
     }
     z->next_out = m_pBuffer;
-    z->avail_out = uInt(m_iBufferSize);
+    z->avail_out = uInt(window);
     m_iBuffered = 0;
     return true;
 }
@@ -177,10 +183,10 @@ int32_t lCodecStream::Write(const void* buffer, int32_t count)
             Fail(lCodecError_Internal);
             return consumed;
         }
-        if (z->avail_out == 0 && !WriteBuffered())
+        if (z->avail_out == 0 && !WriteBuffered(m_iBufferSize))
             return count - int32_t(z->avail_in);
     }
-    m_iBuffered = m_iBufferSize - int32_t(z->avail_out);
+    m_iBuffered = int32_t(z->next_out - m_pBuffer);
     return count;
 }
 
@@ -189,8 +195,9 @@ int32_t lCodecStream::Flush()
     if (!m_bActive || !IsWriting())
         return m_iError;
     z_stream* z = m_pZStream;
+    z->avail_out = uInt(Capacity() - int32_t(z->next_out - m_pBuffer));
     do {
-        if (z->avail_out == 0 && !WriteBuffered())
+        if (z->avail_out == 0 && !WriteBuffered(Capacity()))
             return m_iError;
         const int result = deflate(z, Z_SYNC_FLUSH);
         if (result != Z_OK && result != Z_BUF_ERROR) {
@@ -198,7 +205,7 @@ int32_t lCodecStream::Flush()
             return m_iError;
         }
     } while (z->avail_out == 0);
-    WriteBuffered();
+    WriteBuffered(m_iBufferSize);
     return m_iError;
 }
 
@@ -215,10 +222,10 @@ int32_t lCodecStream::Close()
                 break;
             if (z->avail_out != 0 && result == Z_BUF_ERROR)
                 break;
-            if (z->avail_out == 0 && !WriteBuffered())
+            if (z->avail_out == 0 && !WriteBuffered(m_iBufferSize))
                 break;
         }
-        if (result != Z_STREAM_END || !WriteBuffered()) {
+        if (result != Z_STREAM_END || !WriteBuffered(m_iBufferSize)) {
             Fail(lCodecError_Internal);
             return m_iError;
         }

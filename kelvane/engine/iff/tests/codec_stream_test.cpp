@@ -60,10 +60,13 @@ Bytes ReadAll(lCodecStream& codec, int32_t piece)
 TEST(CodecStream, WriteAndCloseInflatesBack)
 {
     const Bytes plain = Sample(50000);
+    // Buffers smaller than a flush marker must still flush and finish.
+    for (const int32_t bufferSize : {1, 2, 7, 512})
     for (const bool flushBetween : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "buffer " << bufferSize << (flushBetween ? " with flush" : ""));
         MemoryStream sink;
         {
-            lCodecStream codec(&sink, lCodecStream_Write, 512);
+            lCodecStream codec(&sink, lCodecStream_Write, bufferSize);
             ASSERT_EQ(codec.GetError(), 0);
             EXPECT_TRUE(codec.CanWrite());
             EXPECT_FALSE(codec.CanRead());
@@ -88,7 +91,7 @@ TEST(CodecStream, WriteAndCloseInflatesBack)
             EXPECT_FALSE(codec.IsActive());
             EXPECT_EQ(codec.Write(plain.data(), 1), 0);
         }
-        EXPECT_EQ(Inflate(sink.Bytes(), plain.size()), plain) << (flushBetween ? "with flush" : "without flush");
+        EXPECT_EQ(Inflate(sink.Bytes(), plain.size()), plain);
     }
 }
 

@@ -46,7 +46,9 @@ private:
     bool Initialise();
     // Ends the stream after a failure, keeping an error already set.
     void Fail(int32_t error);
-    bool WriteBuffered();
+    int32_t Capacity() const;
+    // Writes the compressed bytes waiting and gives zlib `window` bytes of the buffer again.
+    bool WriteBuffered(int32_t window);
     void EndInflate();
     bool IsWriting() const { return m_iMode == lCodecStream_Write; }
 

@@ -96,10 +96,10 @@ private:
     const char* m_szClassName;
     int32_t m_iSize;
     lClassCreateFn m_classConstructor;
-    lClassInitFn m_pfnClassInit;
+    [[maybe_unused]] lClassInitFn m_pfnClassInit;
     int32_t m_iVersion;
     lClass* m_pParent;
-    uint32_t m_uReserved;
+    [[maybe_unused]] uint32_t m_uReserved;
     lClass* m_pNext;
     int32_t m_iUnnamedCount;
 };

@@ -74,6 +74,11 @@ uint32_t lMeshGeom::CallbackStruct::TriangleCount() const
 // one that can hold it.
 const lMeshGeom::SubMesh* lMeshGeom::CallbackStruct::Find(uint32_t g) const
 {
+    if (m_uHint < m_uCount) {
+        const SubMesh& s = m_subMeshes[m_uHint];
+        if (g - s.m_uFirstTriangle < s.m_uTriangleCount)
+            return &s;
+    }
     uint32_t lo = 0, hi = m_uCount;
     while (lo < hi) {
         const uint32_t mid = (lo + hi) / 2;
@@ -85,7 +90,10 @@ const lMeshGeom::SubMesh* lMeshGeom::CallbackStruct::Find(uint32_t g) const
     if (lo == 0)
         return nullptr;
     const SubMesh& s = m_subMeshes[lo - 1];
-    return g - s.m_uFirstTriangle < s.m_uTriangleCount ? &s : nullptr;
+    if (g - s.m_uFirstTriangle >= s.m_uTriangleCount)
+        return nullptr;
+    m_uHint = lo - 1;
+    return &s;
 }
 
 void meshCallback(uint32_t g, MeshTriangleVertices& out, void* userData)
@@ -100,12 +108,15 @@ void meshCallback(uint32_t g, MeshTriangleVertices& out, void* userData)
         out.m_pVertex[0] = out.m_pVertex[1] = out.m_pVertex[2] = FallbackPoint();
         return;
     }
-    const uint8_t* record = reinterpret_cast<const uint8_t*>(s->m_pTriangles) +
-                            size_t(g - s->m_uFirstTriangle) * s->m_uTriangleStride;
-    for (int k = 0; k < 3; ++k) {
-        const uint16_t index = IndexAt(record, s->m_bFlip ? 2 - k : k);
-        out.m_pVertex[k] = reinterpret_cast<const float*>(s->m_pVertices + size_t(index) * s->m_uVertexStride);
-    }
+    // Triangle strides are even (always 6), so the indices are aligned.
+    const uint16_t* t = reinterpret_cast<const uint16_t*>(reinterpret_cast<const uint8_t*>(s->m_pTriangles) +
+                                                          size_t(g - s->m_uFirstTriangle) * s->m_uTriangleStride);
+    const uint32_t first = s->m_bFlip ? t[2] : t[0], last = s->m_bFlip ? t[0] : t[2];
+    const uint8_t* v = s->m_pVertices;
+    const uint32_t stride = s->m_uVertexStride;
+    out.m_pVertex[0] = reinterpret_cast<const float*>(v + size_t(first) * stride);
+    out.m_pVertex[1] = reinterpret_cast<const float*>(v + size_t(t[1]) * stride);
+    out.m_pVertex[2] = reinterpret_cast<const float*>(v + size_t(last) * stride);
 }
 
 lMeshGeom::lMeshGeom(void* user)

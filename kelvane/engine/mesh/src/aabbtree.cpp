@@ -430,7 +430,7 @@ void MeshAABBTree::Serialize(lOldArchive& archive)
     if (archive.IsFailed() || !archive.CheckCount(count, sizeof(MeshAABBNode)))
         return;
     if (count > 0x7fffffffu / sizeof(MeshAABBNode)) {
-        archive.Fail("MeshAABBTree: node count too large");
+        archive.Fail("MeshAABBTree: node count too large\n");
         return;
     }
     m_vCentreScale = lmVector3(scales[0], scales[1], scales[2]);
@@ -439,14 +439,14 @@ void MeshAABBTree::Serialize(lOldArchive& archive)
         return;
     m_pNodes = AllocArray<MeshAABBNode>(count);
     if (!m_pNodes) {
-        archive.Fail("MeshAABBTree: out of memory");
+        archive.Fail("MeshAABBTree: out of memory\n");
         return;
     }
     m_uNodeCount = count;
     archive.SerializeBytes(m_pNodes, int32_t(count * sizeof(MeshAABBNode)));
     if (archive.IsFailed() || !CheckLoadedNodes()) {
         FreeNodes();
-        archive.Fail("MeshAABBTree: a child word does not form a tree over the triangles");
+        archive.Fail("MeshAABBTree: a child word does not form a tree over the triangles\n");
         return;
     }
     m_uTriangleCount = count + 1;

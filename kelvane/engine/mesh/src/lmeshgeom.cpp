@@ -266,7 +266,7 @@ bool lMeshGeom::LoadTable(lOldArchive& archive)
     uint32_t count = 0;
     TransferU32(archive, count);
     if (count > uint32_t(kMaxSubMeshes)) {
-        archive.Fail("lMeshGeom: more sub-meshes than the table holds");
+        archive.Fail("lMeshGeom: more sub-meshes than the table holds\n");
         return false;
     }
     uint64_t next = 0;
@@ -286,13 +286,13 @@ bool lMeshGeom::LoadTable(lOldArchive& archive)
         const uint64_t triangleBytes = uint64_t(s.m_uTriangleCount) * kTriangleStride;
         const char* refusal = nullptr;
         if (s.m_uVertexStride < kVertexStride)
-            refusal = "lMeshGeom: vertex stride below 12 bytes";
+            refusal = "lMeshGeom: vertex stride below 12 bytes\n";
         else if (s.m_uTriangleStride != kTriangleStride)
-            refusal = "lMeshGeom: triangle stride other than 6 bytes";
+            refusal = "lMeshGeom: triangle stride other than 6 bytes\n";
         else if (s.m_uFirstTriangle != next)
-            refusal = "lMeshGeom: first triangle does not follow on from the sub-mesh before";
+            refusal = "lMeshGeom: first triangle does not follow on from the sub-mesh before\n";
         else if (next + s.m_uTriangleCount > 0x7fffffffu || vertexBytes > 0x7fffffffu)
-            refusal = "lMeshGeom: sub-mesh too large";
+            refusal = "lMeshGeom: sub-mesh too large\n";
         if (refusal) {
             archive.Fail(refusal);
             return false;
@@ -305,7 +305,7 @@ bool lMeshGeom::LoadTable(lOldArchive& archive)
         s.m_pVertices = static_cast<uint8_t*>(lPlatform_MemAlloc(vertexBytes ? vertexBytes : 1));
         s.m_pTriangles = static_cast<uint16_t*>(lPlatform_MemAlloc(triangleBytes ? triangleBytes : 1));
         if (!s.m_pVertices || !s.m_pTriangles) {
-            archive.Fail("lMeshGeom: out of memory");
+            archive.Fail("lMeshGeom: out of memory\n");
             return false;
         }
         archive.SerializeBytes(s.m_pVertices, int32_t(vertexBytes));
@@ -314,7 +314,7 @@ bool lMeshGeom::LoadTable(lOldArchive& archive)
             return false;
         if (!IndicesInRange(reinterpret_cast<const uint8_t*>(s.m_pTriangles), kTriangleStride, s.m_uTriangleCount,
                             s.m_uVertexCount)) {
-            archive.Fail("lMeshGeom: a triangle indexes past its sub-mesh's vertices");
+            archive.Fail("lMeshGeom: a triangle indexes past its sub-mesh's vertices\n");
             return false;
         }
         next += s.m_uTriangleCount;
@@ -369,7 +369,7 @@ void lMeshGeom::Serialize(lOldArchive& archive)
                 return;
             m_pTriangleBytes = static_cast<uint8_t*>(lPlatform_MemAlloc(T ? T : 1));
             if (!m_pTriangleBytes) {
-                archive.Fail("lMeshGeom: out of memory");
+                archive.Fail("lMeshGeom: out of memory\n");
                 return;
             }
         }
@@ -378,7 +378,7 @@ void lMeshGeom::Serialize(lOldArchive& archive)
 
     if (loading && m_pTree && !archive.IsFailed()) {
         if (!m_pTree->MatchTriangleCount(T)) {
-            archive.Fail("lMeshGeom: the tree does not cover the table's triangles");
+            archive.Fail("lMeshGeom: the tree does not cover the table's triangles\n");
             return;
         }
         m_pTree->SetTriangleCallback(meshCallback, m_pTable);

@@ -7,6 +7,7 @@
 #include "kelvane/object/loldarchive.h"
 #include "memory_stream.h"
 #include "quiet_log.h"
+#include "save_object.h"
 
 #include <cstdlib>
 #include <memory>
@@ -14,20 +15,6 @@
 
 using namespace Kelvane_lib;
 using namespace Kelvane_lib::test;
-
-namespace {
-
-std::vector<uint8_t> Save(lObject* root)
-{
-    MemoryStream stream;
-    lOldArchive archive(&stream, lOldArchive::kSaving);
-    archive.SerializeObject(root);
-    if (archive.IsFailed())
-        std::abort();
-    return stream.Bytes();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -60,10 +47,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     for (lmGeom* other : {static_cast<lmGeom*>(&sphere), static_cast<lmGeom*>(&box), static_cast<lmGeom*>(&ray)})
         lmGeom::Collide(list, mesh.get(), identity, other, at, nullptr, nullptr);
-    const std::vector<uint8_t> once = Save(mesh.get());
+    const std::vector<uint8_t> once = SaveOrAbort(mesh.get());
     MemoryStream again(once);
     std::unique_ptr<lMeshGeom> reread(static_cast<lMeshGeom*>(lObject::Load(lMeshGeom::GetStaticClass(), &again)));
-    if (!reread || Save(reread.get()) != once)
+    if (!reread || SaveOrAbort(reread.get()) != once)
         std::abort();
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "memory_stream.h"
 #include "obb.h"
 #include "quiet_log.h"
+#include "save_object.h"
 
 #include <cstdlib>
 #include <memory>
@@ -14,15 +15,6 @@ using namespace Kelvane_lib::test;
 
 namespace {
 
-std::vector<uint8_t> Save(lObject* root)
-{
-    MemoryStream stream;
-    lOldArchive archive(&stream, lOldArchive::kSaving);
-    archive.SerializeObject(root);
-    if (archive.IsFailed())
-        std::abort();
-    return stream.Bytes();
-}
 
 float Walk(const lObbTree& tree, const lObbTree::Node& node, int depth)
 {
@@ -48,10 +40,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     volatile float sink = tree->m_iNodeCount ? Walk(*tree, tree->m_pNodes[0], 0) : 0;
     (void)sink;
-    const std::vector<uint8_t> once = Save(tree.get());
+    const std::vector<uint8_t> once = SaveOrAbort(tree.get());
     MemoryStream again(once);
     std::unique_ptr<lObbTree> reread(static_cast<lObbTree*>(lObject::Load(lObbTree::GetStaticClass(), &again)));
-    if (!reread || Save(reread.get()) != once)
+    if (!reread || SaveOrAbort(reread.get()) != once)
         std::abort();
     return 0;
 }

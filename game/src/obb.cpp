@@ -292,6 +292,16 @@ void TransferVector(lOldArchive& archive, lmVector3& v)
     v = lmVector3(f[0], f[1], f[2]);
 }
 
+// A node record up to its triangles and children, both ways.
+void TransferBox(lOldArchive& archive, Node& n, bool withMatrix)
+{
+    if (withMatrix)
+        lmMatrix4::Serialize(archive, n.m_matrix);
+    TransferFloats(archive, &n.m_axes[0][0], 9);
+    TransferVector(archive, n.m_vCentre);
+    TransferVector(archive, n.m_vHalfExtents);
+}
+
 Node* NewNodes(int32_t n)
 {
     Node* nodes = static_cast<Node*>(lPlatform_MemAlloc(size_t(n) * sizeof(Node)));
@@ -537,11 +547,7 @@ void lObbTree::Serialize(lOldArchive& archive)
     }
     for (uint32_t i = 0; i < N; ++i) {
         Node& n = m_pNodes[i];
-        if (withMatrices)
-            lmMatrix4::Serialize(archive, n.m_matrix);
-        TransferFloats(archive, &n.m_axes[0][0], 9);
-        TransferVector(archive, n.m_vCentre);
-        TransferVector(archive, n.m_vHalfExtents);
+        TransferBox(archive, n, withMatrices);
         uint32_t count = uint32_t(n.m_iTriangleCount);
         uint32_t first = count ? uint32_t(n.m_pTriangles - m_pTriangleOrder) : 0;
         int32_t children[2] = {n.m_pFirstChild ? int32_t(n.m_pFirstChild - m_pNodes) : -1,
@@ -573,11 +579,7 @@ bool lObbTree::LoadNodes(lOldArchive& archive, uint32_t count, bool withMatrices
     m_iNodeCount = int32_t(count);
     for (uint32_t i = 0; i < count; ++i) {
         Node& n = m_pNodes[i];
-        if (withMatrices)
-            lmMatrix4::Serialize(archive, n.m_matrix);
-        TransferFloats(archive, &n.m_axes[0][0], 9);
-        TransferVector(archive, n.m_vCentre);
-        TransferVector(archive, n.m_vHalfExtents);
+        TransferBox(archive, n, withMatrices);
         TransferU32(archive, links[i].count);
         TransferU32(archive, links[i].first);
         archive.SerializeBytes(links[i].children, sizeof links[i].children);

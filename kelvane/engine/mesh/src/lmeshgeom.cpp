@@ -57,6 +57,17 @@ void TransferVector(lOldArchive& archive, lmVector3& v)
     v = lmVector3(f[0], f[1], f[2]);
 }
 
+// A sub-mesh record up to its data, both ways.
+void TransferHead(lOldArchive& archive, lMeshGeom::SubMesh& s)
+{
+    TransferU32(archive, s.m_uVertexStride);
+    TransferU32(archive, s.m_uTriangleStride);
+    TransferFlag(archive, s.m_bFlip);
+    TransferU32(archive, s.m_uVertexCount);
+    TransferU32(archive, s.m_uFirstTriangle);
+    TransferU32(archive, s.m_uTriangleCount);
+}
+
 } // namespace
 
 lMeshGeom::SubMesh::~SubMesh()
@@ -248,12 +259,7 @@ void lMeshGeom::SaveTable(lOldArchive& archive)
     TransferU32(archive, m_pTable->m_uCount);
     for (uint32_t i = 0; i < m_pTable->m_uCount; ++i) {
         SubMesh& s = m_pTable->m_subMeshes[i];
-        TransferU32(archive, s.m_uVertexStride);
-        TransferU32(archive, s.m_uTriangleStride);
-        TransferFlag(archive, s.m_bFlip);
-        TransferU32(archive, s.m_uVertexCount);
-        TransferU32(archive, s.m_uFirstTriangle);
-        TransferU32(archive, s.m_uTriangleCount);
+        TransferHead(archive, s);
         archive.SerializeBytes(s.m_pVertices, int32_t(s.m_uVertexCount * s.m_uVertexStride));
         archive.SerializeBytes(s.m_pTriangles, int32_t(s.m_uTriangleCount * kTriangleStride));
     }
@@ -272,12 +278,7 @@ bool lMeshGeom::LoadTable(lOldArchive& archive)
     uint64_t next = 0;
     for (uint32_t i = 0; i < count && !archive.IsFailed(); ++i) {
         SubMesh& s = m_pTable->m_subMeshes[i];
-        TransferU32(archive, s.m_uVertexStride);
-        TransferU32(archive, s.m_uTriangleStride);
-        TransferFlag(archive, s.m_bFlip);
-        TransferU32(archive, s.m_uVertexCount);
-        TransferU32(archive, s.m_uFirstTriangle);
-        TransferU32(archive, s.m_uTriangleCount);
+        TransferHead(archive, s);
         if (archive.IsFailed())
             return false;
         // Vertices are read with the stored stride and must hold x, y, z; triangles are read as six

@@ -179,6 +179,7 @@ struct RayQuery {
     Vec4 origin, dir;  // an infinite ray
     Vec4 mid, half;    // a segment: midpoint and half-vector
     Vec4 reach;        // |direction|, or |half-vector| for a segment
+    float margin;      // added to every segment comparison
 
     // The values of the node tests, once the ray is in the mesh's frame.
     void Prepare()
@@ -200,8 +201,7 @@ struct RayQuery {
             const Vec4 cross = Abs(YZX(dir) * ZXY(D) - ZXY(dir) * YZX(D));
             return Any3(cross > YZX(e) * ZXY(reach) + ZXY(e) * YZX(reach)) ? kReject : kEnter;
         }
-        // Segments get a margin of 0.1 on every axis.
-        const Vec4 margin = Splat(0.1f);
+        const Vec4 margin = Splat(this->margin);
         const Vec4 D = mid - c;
         if (Any3(Abs(D) > reach + e + margin))
             return kReject;
@@ -423,6 +423,8 @@ RayQuery MakeRay(const lmRay& ray, const lmMatrix4* volumeMatrix, const lmMatrix
     RayQuery q;
     q.ray = ray;
     q.infinite = ray.m_fLength == FLT_MAX;
+    // Segments get a margin of 0.1 on every axis.
+    q.margin = 0.1f;
     if (volumeMatrix) {
         q.ray.m_vOrigin.TransformBy(*volumeMatrix);
         if (q.infinite) {
@@ -526,6 +528,9 @@ void MeshAABBTree::VisitRayNearest(const lmRay& ray, const lmMatrix4* meshMatrix
 {
     NearestRayQuery q;
     q.query = MakeRay(ray, nullptr, meshMatrix);
+    // Only hits matter here, and a hit lies inside every box above its triangle, at least a
+    // quantisation step from the faces: the exact test finds the same hits as the one with a margin.
+    q.query.margin = 0;
     NearestSink sink{q, visit, user};
     MeshQueryResult counts;
     Walk(q, sink, counts, 0);

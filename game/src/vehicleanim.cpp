@@ -223,13 +223,8 @@ void VehicleAnim::PlayPose(int32_t pose)
         const int segment = kPoses[pose].m_iSegment;
         if (segment < m_segments.Size())
             m_fPoseTimer = m_segments[segment].m_fDuration;
-        // Both the playing pose and the new one restart; the cross-fade passes its time only to the
-        // children it samples.
-        if (m_pCrossFade) {
+        if (m_pCrossFade)
             m_pCrossFade->SetTime(0.0f);
-            if (lAnimGraphNode* node = GetPoseNode(pose))
-                node->SetTime(0.0f);
-        }
     }
     m_iTargetPose = pose;
     m_iPendingPose = m_iFollowUpPose;

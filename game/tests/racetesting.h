@@ -7,12 +7,14 @@
 #include "vehiclecontrols.h"
 #include "vehicledesc.h"
 
+#include "kelvane/input/linput.h"
 #include "kelvane/math/lmplanegeom.h"
 #include "kelvane/mesh/lmeshgeom.h"
 #include "kelvane/physics/lphysicsworld.h"
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace Kelvane_lib {
 class Vehicle;
@@ -52,6 +54,20 @@ public:
 lmMatrix4 At(float x, float y, float z);
 
 VehicleControls Controls(bool accelerate, bool brake, float steer);
+
+// The current input device while it lives: its control values are the test's to set, and it keeps
+// every rumble value sent to it.
+class FakeInput : public lInput {
+public:
+    FakeInput() { lInput::SetCurrent(this); }
+    ~FakeInput() override { lInput::SetCurrent(nullptr); }
+    bool Init(HWND) override { return true; }
+    void Shutdown() override {}
+    void Update() override {}
+    void Rumble(uint8_t high, uint8_t low) override { m_rumble.push_back(high * 256 + low); }
+
+    std::vector<int> m_rumble;
+};
 
 // FNV-1a over the bytes of the body's transform, velocities and the vehicle's steering state.
 uint64_t HashState(const Vehicle& vehicle);

@@ -27,6 +27,11 @@ void FillBikeDesc(VehicleDesc& desc)
     desc.boostRevsMin = 0.6f;
     desc.boostRevsMax = 0.8f;
     desc.fShadowScale = 1.0f;
+    FillBikeModel(desc);
+}
+
+void FillBikeModel(VehicleDesc& desc)
+{
     desc.m_wheels.Clear();
     const struct {
         uint32_t flags;

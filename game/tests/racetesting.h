@@ -28,8 +28,10 @@ constexpr float kWheelRadius = 0.35f;
 // The collision dispatch table and the mesh colliders, once per program.
 void InitCollisionOnce();
 
-// A bike: front wheel at +0.7 m and rear wheel at -0.7 m along z, both of radius 0.35 on the origin's
-// height; model and collision box 0.8 x 1.3 x 2.4 m around them.
+// A bike's prepared model: front wheel at +0.7 m and rear wheel at -0.7 m along z, both of radius 0.35
+// on the origin's height; model and collision box 0.8 x 1.3 x 2.4 m around them.
+void FillBikeModel(VehicleDesc& desc);
+// The model and the description defaults.
 void FillBikeDesc(VehicleDesc& desc);
 
 // A flat square of triangles facing up, size metres a side, centred on the origin at height 0.

@@ -119,10 +119,8 @@ TEST_F(ComputerRiderTest, TheLeaderRidesItsLineAtFullSpeed)
     const VehicleControls c = Decide(leader);
     const AIController& ai = *leader->GetAIController();
     EXPECT_EQ(ai.GetBaseSpeed(), 30.0f);
-    EXPECT_EQ(ai.GetTargetSpeed(), ai.GetBaseSpeed() * 1.5f - ai.GetBaseSpeed() * std::fabs(c.GetSteer()) > 30.0f
-                                       ? 30.0f
-                                       : ai.GetTargetSpeed());
     EXPECT_NEAR(c.GetSteer(), 0.0f, 1e-3f) << "straight ahead, on the centre line";
+    EXPECT_EQ(ai.GetTargetSpeed(), 30.0f) << "no bend and nobody ahead to slow for";
     EXPECT_NEAR(ai.GetSteerTarget(), 0.0f, 1e-3f);
     EXPECT_FLOAT_EQ(ai.GetLookAheadSample().distance, 100.0f + 35.0f) << "10 x 0.5 + 30 m ahead";
     EXPECT_TRUE(c.GetAccelerate());

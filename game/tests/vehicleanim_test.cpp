@@ -4,6 +4,7 @@
 #include "vehicleanim.h"
 #include "vehicleleannode.h"
 
+#include "scene_test_util.h"
 #include "tempdir.h"
 
 #include "kelvane/object/lobject.h"
@@ -18,32 +19,11 @@
 #include <string>
 
 using namespace Kelvane_lib;
+using Kelvane_lib::test::Attach;
+using Kelvane_lib::test::Make;
+using Kelvane_lib::test::Translation;
 
 namespace {
-
-template <class T>
-T* Make(const char* name)
-{
-    T* node = static_cast<T*>(lClass::ClassConstructor(T::GetStaticClass(), nullptr, nullptr));
-    node->m_name = name;
-    return node;
-}
-
-template <class Node>
-Node* Attach(Node* parent, Node* child)
-{
-    child->m_parent = parent;
-    parent->m_children.Append(child);
-    return child;
-}
-
-lmMatrix4 TranslationX(float x)
-{
-    lmMatrix4 M;
-    lmMatrix4::Identity(M);
-    M[3][0] = x;
-    return M;
-}
 
 class VehicleAnimTest : public testing::Test {
 protected:
@@ -54,8 +34,8 @@ protected:
         Attach<lSceneNode>(scene, Make<lSceneGroup>("RWheel"));
         lAnimNode* anim = Make<lAnimNode>("Bike");
         lSimpleAnimation* clock = new lSimpleAnimation;
-        clock->AddKey(0.0f).m_mMatrix = TranslationX(0.0f);
-        clock->AddKey(30.0f).m_mMatrix = TranslationX(30.0f);
+        clock->AddKey(0.0f).m_mMatrix = Translation(0.0f, 0.0f, 0.0f);
+        clock->AddKey(30.0f).m_mMatrix = Translation(30.0f, 0.0f, 0.0f);
         anim->SetAnimation(clock, true);
         Attach(anim, Make<lAnimNode>("FWheel"));
         Attach(anim, Make<lAnimNode>(wheelName));

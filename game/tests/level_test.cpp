@@ -102,6 +102,22 @@ TEST_F(LevelFile, TheRingTrackBuildsWritesItsDataAndReadsItBackIdentical)
     EXPECT_EQ(tree->boxes[0].opaqueCount, 2u);
     EXPECT_EQ(tree->boxes[0].blendedCount, 1u);
     EXPECT_EQ(tree->opaqueMeshes[0]->m_surfaceList[0].m_vertices.Size(), 2 * test::kRingSegments);
+    // The root box holds everything drawn.
+    const LevelObbBox& rootBox = tree->boxes[0];
+    for (const lArray<lSceneMesh*>* list : {&tree->opaqueMeshes, &tree->blendedMeshes}) {
+        for (const lSceneMesh* mesh : *list) {
+            for (const lSceneMeshVertex& v : mesh->m_surfaceList[0].m_vertices) {
+                lmVector3 local;
+                lmMatrix4::TransformPoint(local, lmVector3(v.m_position[0], v.m_position[1], v.m_position[2]),
+                                          rootBox.inverseMatrix);
+                EXPECT_LE(std::fabs(local.x), rootBox.halfExtents.x + 1e-3f);
+                EXPECT_LE(std::fabs(local.y), rootBox.halfExtents.y + 1e-3f);
+                EXPECT_LE(std::fabs(local.z), rootBox.halfExtents.z + 1e-3f);
+            }
+        }
+    }
+    EXPECT_LE(rootBox.trackMin, 0.0f);
+    EXPECT_GE(rootBox.trackMax, splines->GetLength());
     EXPECT_EQ(tree->blendedMeshes[0]->m_surfaceList[0].m_pMaterial->m_uBlendMode, 1u);
     EXPECT_TRUE(tree->opaqueMeshes[1]->m_surfaceList[0].m_pMaterial->m_bMark); // "tree" material
     const lSceneMeshMaterial::Layer& road = tree->opaqueMeshes[0]->m_surfaceList[0].m_pMaterial->m_layers[1];
@@ -260,8 +276,8 @@ TEST_F(LevelFile, DiagnosticsTakeThePlaceOfLighting)
     EXPECT_TRUE(Contains(log, "WARNING: Vertex data contains 54 UV overlimits\n")) << log;
     EXPECT_FALSE(Contains(log, "Lighting world mesh")) << log;
     const lSceneMeshSurface& road = level->GetMeshTree()->opaqueMeshes[0]->m_surfaceList[0];
-    EXPECT_EQ(road.m_vertices[0].m_colour[0], 0.2f); // v = 0
-    EXPECT_EQ(road.m_vertices[road.m_vertices.Size() - 1].m_colour[2], 1.0f); // v = 31
+    for (const lSceneMeshVertex& v : road.m_vertices)
+        EXPECT_EQ(v.m_colour[2], v.m_v > 4.0f ? 1.0f : 0.2f) << v.m_v;
 }
 
 TEST_F(LevelFile, FieldsNoWriterProducesAreRefused)

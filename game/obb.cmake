@@ -1,6 +1,4 @@
-# The OBB tree sits with the game's sources but belongs to the collision engine. It has its own target
-# until the game's CMakeLists takes it in; including this file twice is harmless.
-include_guard(GLOBAL)
+# The OBB tree sits with the game's sources but belongs to the collision engine, so it is a target of its own.
 
 kelvane_registering_library(game_obb
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/src/obb.cpp

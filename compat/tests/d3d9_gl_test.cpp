@@ -2,6 +2,7 @@
 // full screen takes the desktop.
 #include "compat/d3d9.h"
 #include "compat/d3d9hooks.h"
+#include "test_colour.h"
 #include "test_window.h"
 #include "sdl_window.h"
 
@@ -13,17 +14,6 @@
 
 namespace {
 
-
-// Channel by channel within a tolerance: 16-bit formats lose low bits.
-::testing::AssertionResult Near(D3DCOLOR actual, D3DCOLOR expected, int tolerance)
-{
-    for (int shift = 0; shift < 32; shift += 8) {
-        const int a = static_cast<int>((actual >> shift) & 0xFF), e = static_cast<int>((expected >> shift) & 0xFF);
-        if (std::abs(a - e) > tolerance)
-            return ::testing::AssertionFailure() << std::hex << "0x" << actual << " is not near 0x" << expected;
-    }
-    return ::testing::AssertionSuccess();
-}
 
 class GLDevice : public ::testing::Test {
 protected:

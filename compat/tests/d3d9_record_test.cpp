@@ -10,19 +10,6 @@ namespace {
 using compat::d3d9::Calls;
 
 
-D3DPRESENT_PARAMETERS Windowed(HWND window, bool depth)
-{
-    D3DPRESENT_PARAMETERS p = {};
-    p.BackBufferFormat = D3DFMT_X8R8G8B8;
-    p.BackBufferCount = 1;
-    p.SwapEffect = D3DSWAPEFFECT_COPY;
-    p.hDeviceWindow = window;
-    p.Windowed = TRUE;
-    p.EnableAutoDepthStencil = depth;
-    p.AutoDepthStencilFormat = D3DFMT_D24S8;
-    return p;
-}
-
 class RecordingDevice : public ::testing::Test {
 protected:
     void SetUp() override
@@ -31,7 +18,7 @@ protected:
         d3d = Direct3DCreate9(D3D_SDK_VERSION);
         ASSERT_NE(d3d, nullptr);
         window = MakeTestWindow(WS_POPUP, 320, 240);
-        params = Windowed(window, true);
+        params = WindowedParams(window, true);
         ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_HARDWARE_VERTEXPROCESSING, &params, &device),
                   D3D_OK);
         Calls().Clear();
@@ -118,7 +105,7 @@ TEST_F(RecordingDevice, DocumentedDefaults)
 TEST_F(RecordingDevice, NoAutomaticDepthMeansZBufferOff)
 {
     IDirect3DDevice9* probe = nullptr;
-    D3DPRESENT_PARAMETERS p = Windowed(window, false);
+    D3DPRESENT_PARAMETERS p = WindowedParams(window, false);
     ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p, &probe), D3D_OK);
     DWORD v = 7;
     probe->GetRenderState(D3DRS_ZENABLE, &v);
@@ -131,7 +118,7 @@ TEST_F(RecordingDevice, NoAutomaticDepthMeansZBufferOff)
 
 TEST_F(RecordingDevice, WindowedBackBufferTakesClientSizeAndDesktopFormat)
 {
-    D3DPRESENT_PARAMETERS p = Windowed(window, false);
+    D3DPRESENT_PARAMETERS p = WindowedParams(window, false);
     p.BackBufferFormat = D3DFMT_UNKNOWN;
     ASSERT_EQ(device->Reset(&p), D3D_OK);
     EXPECT_EQ(p.BackBufferWidth, 320u);
@@ -260,7 +247,7 @@ TEST_F(RecordingDevice, PresentParametersAreChecked)
         {"no window", [](D3DPRESENT_PARAMETERS& p) { p.hDeviceWindow = reinterpret_cast<HWND>(1); }},
     };
     for (const Case& c : cases) {
-        D3DPRESENT_PARAMETERS p = Windowed(window, true);
+        D3DPRESENT_PARAMETERS p = WindowedParams(window, true);
         p.BackBufferWidth = 64;
         p.BackBufferHeight = 64;
         c.change(p);

@@ -47,4 +47,11 @@ bool ReadPixel(IDirect3DSurface9* surface, UINT x, UINT y, D3DCOLOR* argb);
 // Number of Present calls that reached the screen on this device.
 int PresentCount(IDirect3DDevice9* device);
 
+// The next count buffer locks on the device fail with D3DERR_INVALIDCALL, as a lock of a lost
+// driver buffer would.
+bool FailLocks(IDirect3DDevice9* device, int count);
+
+// OpenGL calls made by the draw path of every GL device so far (state, buffers, programs, draws).
+unsigned long long GLCallCount();
+
 } // namespace compat::d3d9

@@ -3,6 +3,8 @@
 #include "direct3d.h"
 #include "state_defaults.h"
 
+#include "compat/shaderblob.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -11,8 +13,25 @@ namespace compat::d3d9 {
 
 namespace {
 
-constexpr UINT kVertexConstants = 256;
-constexpr UINT kPixelConstants = 32;
+constexpr UINT kVertexConstants = kVertexConstantCount;
+constexpr UINT kPixelConstants = kPixelConstantCount;
+constexpr UINT kMaxBufferBytes = 256u << 20;
+
+UINT IndexCount(D3DPRIMITIVETYPE type, UINT primitives)
+{
+    switch (type) {
+    case D3DPT_POINTLIST: return primitives;
+    case D3DPT_LINELIST: return primitives * 2;
+    case D3DPT_LINESTRIP: return primitives + 1;
+    case D3DPT_TRIANGLELIST: return primitives * 3;
+    case D3DPT_TRIANGLESTRIP:
+    case D3DPT_TRIANGLEFAN: return primitives + 2;
+    default: return 0;
+    }
+}
+
+// The store behind a bound texture; textures bring theirs with the texture layer.
+GpuTexture* TextureStore(Object*) { return nullptr; }
 
 bool IsBackBufferFormat(D3DFORMAT format)
 {
@@ -71,6 +90,10 @@ Device::Device(Direct3D* d3d, std::unique_ptr<Gpu> gpu, bool recording, HWND foc
       m_iLoseAtPresent(LoseAtPresentFromEnvironment())
 {
     m_pD3D->AddRef();
+    m_draw.renderStates = m_renderStates;
+    m_draw.samplerStates = m_samplerStates;
+    m_draw.vertexConstants = m_vsConstants.data();
+    m_draw.pixelConstants = m_psConstants.data();
 }
 
 Device::~Device()
@@ -282,6 +305,36 @@ void Device::UnbindAll()
         Bind(s.buffer, nullptr);
         s.offset = s.stride = 0;
     }
+    const GpuDrawState::Stream noStream;
+    for (GpuDrawState::Stream& s : m_draw.streams)
+        s = noStream;
+    for (GpuTexture*& t : m_draw.textures)
+        t = nullptr;
+    m_draw.declaration = 0;
+    m_draw.elements = nullptr;
+    m_draw.elementCount = 0;
+    m_draw.indices = nullptr;
+    m_draw.vertexShader = m_draw.pixelShader = nullptr;
+    m_draw.target = GpuTarget();
+    m_draw.changes = kChangeAll;
+}
+
+void Device::TargetChanged()
+{
+    auto* target = static_cast<Surface*>(m_pRenderTarget);
+    auto* depth = static_cast<Surface*>(m_pDepthStencil);
+    m_draw.target.colour = target ? target->storage() : nullptr;
+    m_draw.target.depth = depth ? depth->storage() : nullptr;
+    m_draw.viewport = m_viewport;
+    m_draw.changes |= kChangeTarget | kChangeViewport;
+}
+
+bool Device::TakeLockFailure()
+{
+    if (m_iFailLocks <= 0)
+        return false;
+    --m_iFailLocks;
+    return true;
 }
 
 void Device::ResetState()
@@ -303,6 +356,12 @@ void Device::ResetState()
     Bind(m_pDepthStencil, m_pAutoDepth);
     m_viewport = {0, 0, back->desc().Width, back->desc().Height, 0.0f, 1.0f};
     m_bInScene = false;
+    TargetChanged();
+    m_draw.changedSamplers = 0xFFFF;
+    m_draw.vertexFirst = m_draw.pixelFirst = 0;
+    m_draw.vertexEnd = kVertexConstants;
+    m_draw.pixelEnd = kPixelConstants;
+    m_draw.changes = kChangeAll;
 }
 
 HRESULT Device::Create(const D3DPRESENT_PARAMETERS& params)
@@ -349,11 +408,13 @@ HRESULT Device::Reset(D3DPRESENT_PARAMETERS* params)
         return hr;
     }
     // Default-pool objects must all be gone, and the device's own may not be referenced from outside.
+    // A buffer that lives on only because it is still bound goes with the bindings the reset clears.
     for (Object* o : m_objects) {
         if (o->pool() != D3DPOOL_DEFAULT)
             continue;
         const bool implicit = o == m_pImplicit || o == m_pAutoDepth || o == m_pImplicit->backBuffer();
-        if (!implicit || o->externalRefs() > 0) {
+        const bool surface = dynamic_cast<Surface*>(o) || dynamic_cast<SwapChain*>(o);
+        if ((surface && !implicit) || o->externalRefs() > 0) {
             m_eLoss = Loss::NotReset;
             return D3DERR_INVALIDCALL;
         }
@@ -492,6 +553,7 @@ HRESULT Device::SetRenderTarget(DWORD index, IDirect3DSurface9* surface)
         return D3DERR_INVALIDCALL;
     Bind(m_pRenderTarget, s);
     m_viewport = {0, 0, s->desc().Width, s->desc().Height, 0.0f, 1.0f};
+    TargetChanged();
     return D3D_OK;
 }
 
@@ -516,6 +578,7 @@ HRESULT Device::SetDepthStencilSurface(IDirect3DSurface9* surface)
     if (s && (s->kind() != SurfaceKind::DepthStencil || s->device() != this))
         return D3DERR_INVALIDCALL;
     Bind(m_pDepthStencil, s);
+    TargetChanged();
     return D3D_OK;
 }
 
@@ -601,6 +664,8 @@ HRESULT Device::SetViewport(const D3DVIEWPORT9* viewport)
         viewport->MinZ < 0.0f || viewport->MaxZ > 1.0f || viewport->MinZ > viewport->MaxZ)
         return D3DERR_INVALIDCALL;
     m_viewport = *viewport;
+    m_draw.viewport = m_viewport;
+    m_draw.changes |= kChangeViewport;
     return D3D_OK;
 }
 
@@ -619,7 +684,10 @@ HRESULT Device::SetRenderState(D3DRENDERSTATETYPE state, DWORD value)
     Note("SetRenderState", state, value);
     if (state >= D3D_RENDERSTATE_COUNT || !IsRenderState(state))
         return D3DERR_INVALIDCALL;
-    m_renderStates[state] = value;
+    if (m_renderStates[state] != value) {
+        m_renderStates[state] = value;
+        m_draw.changes |= kChangeRenderStates;
+    }
     return D3D_OK;
 }
 
@@ -635,7 +703,11 @@ HRESULT Device::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD v
     Note("SetSamplerState", sampler, type, value);
     if (sampler >= D3D_SAMPLER_COUNT || type >= D3D_SAMPLERSTATE_COUNT || !IsSamplerState(type))
         return D3DERR_INVALIDCALL;
-    m_samplerStates[sampler][type] = value;
+    if (m_samplerStates[sampler][type] != value) {
+        m_samplerStates[sampler][type] = value;
+        m_draw.changedSamplers |= 1u << sampler;
+        m_draw.changes |= kChangeSamplers;
+    }
     return D3D_OK;
 }
 
@@ -671,6 +743,8 @@ HRESULT Device::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture)
     if (stage >= D3D_SAMPLER_COUNT)
         return D3DERR_INVALIDCALL;
     Bind(m_pTextures[stage], texture);
+    m_draw.textures[stage] = TextureStore(m_pTextures[stage]);
+    m_draw.changes |= kChangeTextures;
     return D3D_OK;
 }
 
@@ -685,7 +759,14 @@ HRESULT Device::GetTexture(DWORD stage, IDirect3DBaseTexture9** texture)
 HRESULT Device::SetVertexDeclaration(IDirect3DVertexDeclaration9* declaration)
 {
     Note("SetVertexDeclaration", declaration);
-    Bind(m_pDeclaration, declaration);
+    auto* d = dynamic_cast<VertexDeclaration*>(declaration);
+    if (declaration && (!d || d->device() != this))
+        return D3DERR_INVALIDCALL;
+    Bind(m_pDeclaration, d);
+    m_draw.declaration = d ? d->id() : 0;
+    m_draw.elements = d ? d->elements().data() : nullptr;
+    m_draw.elementCount = d ? static_cast<UINT>(d->elements().size()) : 0;
+    m_draw.changes |= kChangeVertexInput;
     return D3D_OK;
 }
 
@@ -694,7 +775,12 @@ HRESULT Device::GetVertexDeclaration(IDirect3DVertexDeclaration9** declaration) 
 HRESULT Device::SetVertexShader(IDirect3DVertexShader9* shader)
 {
     Note("SetVertexShader", shader);
-    Bind(m_pVertexShader, shader);
+    auto* v = dynamic_cast<VertexShader*>(shader);
+    if (shader && (!v || v->device() != this))
+        return D3DERR_INVALIDCALL;
+    Bind(m_pVertexShader, v);
+    m_draw.vertexShader = v ? v->program() : nullptr;
+    m_draw.changes |= kChangeProgram;
     return D3D_OK;
 }
 
@@ -703,7 +789,12 @@ HRESULT Device::GetVertexShader(IDirect3DVertexShader9** shader) { return GetBou
 HRESULT Device::SetPixelShader(IDirect3DPixelShader9* shader)
 {
     Note("SetPixelShader", shader);
-    Bind(m_pPixelShader, shader);
+    auto* p = dynamic_cast<PixelShader*>(shader);
+    if (shader && (!p || p->device() != this))
+        return D3DERR_INVALIDCALL;
+    Bind(m_pPixelShader, p);
+    m_draw.pixelShader = p ? p->program() : nullptr;
+    m_draw.changes |= kChangeProgram;
     return D3D_OK;
 }
 
@@ -712,17 +803,24 @@ HRESULT Device::GetPixelShader(IDirect3DPixelShader9** shader) { return GetBound
 HRESULT Device::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset, UINT stride)
 {
     Note("SetStreamSource", stream, buffer, offset, stride);
-    if (stream >= 16)
+    auto* b = dynamic_cast<VertexBuffer*>(buffer);
+    if (stream >= kMaxStreams || (buffer && (!b || b->device() != this || offset >= b->desc().Size)))
         return D3DERR_INVALIDCALL;
-    Bind(m_streams[stream].buffer, buffer);
-    m_streams[stream].offset = buffer ? offset : 0;
-    m_streams[stream].stride = buffer ? stride : 0;
+    Bind(m_streams[stream].buffer, b);
+    m_streams[stream].offset = b ? offset : 0;
+    m_streams[stream].stride = b ? stride : 0;
+    const GpuDrawState::Stream next = {b ? b->store() : nullptr, m_streams[stream].offset, m_streams[stream].stride};
+    GpuDrawState::Stream& bound = m_draw.streams[stream];
+    if (bound.buffer != next.buffer || bound.offset != next.offset || bound.stride != next.stride) {
+        bound = next;
+        m_draw.changes |= kChangeVertexInput;
+    }
     return D3D_OK;
 }
 
 HRESULT Device::GetStreamSource(UINT stream, IDirect3DVertexBuffer9** buffer, UINT* offset, UINT* stride)
 {
-    if (stream >= 16 || !offset || !stride || FAILED(GetBound(m_streams[stream].buffer, buffer)))
+    if (stream >= kMaxStreams || !offset || !stride || FAILED(GetBound(m_streams[stream].buffer, buffer)))
         return D3DERR_INVALIDCALL;
     *offset = m_streams[stream].offset;
     *stride = m_streams[stream].stride;
@@ -732,7 +830,13 @@ HRESULT Device::GetStreamSource(UINT stream, IDirect3DVertexBuffer9** buffer, UI
 HRESULT Device::SetIndices(IDirect3DIndexBuffer9* buffer)
 {
     Note("SetIndices", buffer);
-    Bind(m_pIndices, buffer);
+    auto* b = dynamic_cast<IndexBuffer*>(buffer);
+    if (buffer && (!b || b->device() != this))
+        return D3DERR_INVALIDCALL;
+    Bind(m_pIndices, b);
+    m_draw.indices = b ? b->store() : nullptr;
+    m_draw.indexSize = b && b->desc().Format == D3DFMT_INDEX32 ? 4 : 2;
+    m_draw.changes |= kChangeIndices;
     return D3D_OK;
 }
 
@@ -744,6 +848,11 @@ HRESULT Device::SetVertexShaderConstantF(UINT start, const float* data, UINT cou
     if (!data || start >= kVertexConstants || count > kVertexConstants - start)
         return D3DERR_INVALIDCALL;
     std::memcpy(&m_vsConstants[start * 4], data, count * 4 * sizeof(float));
+    if (count > 0) {
+        m_draw.vertexFirst = std::min(m_draw.vertexFirst, start);
+        m_draw.vertexEnd = std::max(m_draw.vertexEnd, start + count);
+        m_draw.changes |= kChangeVertexConstants;
+    }
     return D3D_OK;
 }
 
@@ -761,6 +870,11 @@ HRESULT Device::SetPixelShaderConstantF(UINT start, const float* data, UINT coun
     if (!data || start >= kPixelConstants || count > kPixelConstants - start)
         return D3DERR_INVALIDCALL;
     std::memcpy(&m_psConstants[start * 4], data, count * 4 * sizeof(float));
+    if (count > 0) {
+        m_draw.pixelFirst = std::min(m_draw.pixelFirst, start);
+        m_draw.pixelEnd = std::max(m_draw.pixelEnd, start + count);
+        m_draw.changes |= kChangePixelConstants;
+    }
     return D3D_OK;
 }
 
@@ -772,8 +886,8 @@ HRESULT Device::GetPixelShaderConstantF(UINT start, float* data, UINT count)
     return D3D_OK;
 }
 
-// Resources that the texture, buffer and shader layer provides. Until it does, their creation is refused
-// as a driver without them would refuse it.
+// Resources. Textures come with the texture layer; until then their creation is refused as a driver
+// without them would refuse it.
 
 HRESULT Device::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                               IDirect3DTexture9** texture, HANDLE*)
@@ -784,55 +898,152 @@ HRESULT Device::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage,
     return D3DERR_NOTAVAILABLE;
 }
 
+namespace {
+
+// What Direct3D refuses of a buffer request, whatever its kind.
+bool BufferRequestValid(UINT length, DWORD usage, D3DPOOL pool, HANDLE* shared)
+{
+    if (shared || length == 0 || length > kMaxBufferBytes || (usage & ~(D3DUSAGE_WRITEONLY | D3DUSAGE_DYNAMIC)))
+        return false;
+    if (pool == D3DPOOL_SCRATCH || pool > D3DPOOL_SCRATCH)
+        return false;
+    return !((usage & D3DUSAGE_DYNAMIC) && pool == D3DPOOL_MANAGED);
+}
+
+// A buffer object of either kind with its store; null (and OUTOFVIDEOMEMORY) when the store is refused.
+template <class Buffer, class Interface, class Desc>
+HRESULT MakeBuffer(Device* device, const Desc& desc, const IID& id, Interface** buffer)
+{
+    GpuBuffer* store =
+        device->gpu().CreateBuffer(desc.Size, desc.Type == D3DRTYPE_INDEXBUFFER, (desc.Usage & D3DUSAGE_DYNAMIC) != 0);
+    if (!store)
+        return D3DERR_OUTOFVIDEOMEMORY;
+    auto* b = new Buffer(device, desc, store, {&IID_IUnknown, &IID_IDirect3DResource9, &id});
+    b->AddRef();
+    *buffer = b;
+    return D3D_OK;
+}
+
+} // namespace
+
 HRESULT Device::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool, IDirect3DVertexBuffer9** buffer,
-                                   HANDLE*)
+                                   HANDLE* shared)
 {
     Note("CreateVertexBuffer", length, usage, fvf, pool);
-    if (buffer)
-        *buffer = nullptr;
-    return D3DERR_NOTAVAILABLE;
+    if (!buffer)
+        return D3DERR_INVALIDCALL;
+    *buffer = nullptr;
+    if (!BufferRequestValid(length, usage, pool, shared) || fvf != 0)
+        return D3DERR_INVALIDCALL;
+    const D3DVERTEXBUFFER_DESC desc = {D3DFMT_UNKNOWN, D3DRTYPE_VERTEXBUFFER, usage, pool, length, fvf};
+    return MakeBuffer<VertexBuffer>(this, desc, IID_IDirect3DVertexBuffer9, buffer);
 }
 
 HRESULT Device::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
-                                  IDirect3DIndexBuffer9** buffer, HANDLE*)
+                                  IDirect3DIndexBuffer9** buffer, HANDLE* shared)
 {
     Note("CreateIndexBuffer", length, usage, format, pool);
-    if (buffer)
-        *buffer = nullptr;
-    return D3DERR_NOTAVAILABLE;
+    if (!buffer)
+        return D3DERR_INVALIDCALL;
+    *buffer = nullptr;
+    if (!BufferRequestValid(length, usage, pool, shared) || (format != D3DFMT_INDEX16 && format != D3DFMT_INDEX32))
+        return D3DERR_INVALIDCALL;
+    const D3DINDEXBUFFER_DESC desc = {format, D3DRTYPE_INDEXBUFFER, usage, pool, length};
+    return MakeBuffer<IndexBuffer>(this, desc, IID_IDirect3DIndexBuffer9, buffer);
 }
 
 HRESULT Device::CreateVertexDeclaration(const D3DVERTEXELEMENT9* elements, IDirect3DVertexDeclaration9** declaration)
 {
     Note("CreateVertexDeclaration", elements);
-    if (declaration)
-        *declaration = nullptr;
-    return D3DERR_NOTAVAILABLE;
+    if (!declaration)
+        return D3DERR_INVALIDCALL;
+    *declaration = nullptr;
+    std::vector<D3DVERTEXELEMENT9> list;
+    if (!ReadDeclaration(elements, &list))
+        return D3DERR_INVALIDCALL;
+    auto* d = new VertexDeclaration(this, std::move(list));
+    d->AddRef();
+    *declaration = d;
+    return D3D_OK;
 }
+
+namespace {
+
+// Compiles a shader blob into a program stage; null with a line on stderr when GL refuses it.
+GpuShader* CompileBlob(Gpu& gpu, const DWORD* function, bool pixel)
+{
+    const char* text = ShaderBlobText(function, pixel);
+    if (!text)
+        return nullptr;
+    std::string error;
+    GpuShader* program = gpu.CreateShader(pixel, text, &error);
+    if (!program)
+        std::fprintf(stderr, "d3d9: %s program does not compile: %s\n", pixel ? "pixel" : "vertex", error.c_str());
+    return program;
+}
+
+// A shader object of either kind from its code; null (and INVALIDCALL) when the code is not of that kind
+// or GL refuses it.
+template <class Object, class Interface>
+HRESULT MakeShader(Device* device, const DWORD* function, bool pixel, const IID& id, Interface** shader)
+{
+    if (!shader)
+        return D3DERR_INVALIDCALL;
+    *shader = nullptr;
+    GpuShader* program = CompileBlob(device->gpu(), function, pixel);
+    if (!program)
+        return D3DERR_INVALIDCALL;
+    auto* s = new Object(device, function, program, {&IID_IUnknown, &id});
+    s->AddRef();
+    *shader = s;
+    return D3D_OK;
+}
+
+} // namespace
 
 HRESULT Device::CreateVertexShader(const DWORD* function, IDirect3DVertexShader9** shader)
 {
     Note("CreateVertexShader", function);
-    if (shader)
-        *shader = nullptr;
-    return D3DERR_NOTAVAILABLE;
+    return MakeShader<VertexShader>(this, function, false, IID_IDirect3DVertexShader9, shader);
 }
 
 HRESULT Device::CreatePixelShader(const DWORD* function, IDirect3DPixelShader9** shader)
 {
     Note("CreatePixelShader", function);
-    if (shader)
-        *shader = nullptr;
-    return D3DERR_NOTAVAILABLE;
+    return MakeShader<PixelShader>(this, function, true, IID_IDirect3DPixelShader9, shader);
 }
 
 HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertex, UINT minIndex, UINT numVertices,
                                      UINT startIndex, UINT primitiveCount)
 {
     Note("DrawIndexedPrimitive", type, baseVertex, minIndex, numVertices, startIndex, primitiveCount);
-    if (!m_pIndices || !m_pDeclaration || !m_streams[0].buffer)
+    const UINT count = IndexCount(type, primitiveCount);
+    if (!m_bInScene || count == 0 || !m_draw.indices || !m_draw.elementCount)
         return D3DERR_INVALIDCALL;
-    return D3DERR_NOTAVAILABLE;
+    const unsigned long long lastByte =
+        (static_cast<unsigned long long>(startIndex) + count) * m_draw.indexSize;
+    if (lastByte > m_draw.indices->size || numVertices == 0)
+        return D3DERR_INVALIDCALL;
+    for (UINT i = 0; i < m_draw.elementCount; ++i)
+        if (!m_draw.streams[m_draw.elements[i].Stream].buffer)
+            return D3DERR_INVALIDCALL;
+    if (m_eLoss != Loss::None)
+        return D3D_OK; // drawing on a lost device succeeds and does nothing
+    if (!m_draw.vertexShader) {
+        // Direct3D would fall back to its fixed pipeline, which this layer does not have.
+        if (!m_bWarnedNoProgram)
+            std::fprintf(stderr, "d3d9: draws without a vertex program are skipped\n");
+        m_bWarnedNoProgram = true;
+        return D3D_OK;
+    }
+    const HRESULT hr = m_pGpu->DrawIndexed(m_draw, {type, baseVertex, minIndex, numVertices, startIndex, count});
+    m_draw.changes = 0;
+    m_draw.changedSamplers = 0;
+    m_draw.vertexFirst = kVertexConstants;
+    m_draw.vertexEnd = 0;
+    m_draw.pixelFirst = kPixelConstants;
+    m_draw.pixelEnd = 0;
+    return hr;
 }
 
 // Interface, caps and cursor.
@@ -926,6 +1137,15 @@ bool ReadPixel(IDirect3DSurface9* surface, UINT x, UINT y, D3DCOLOR* argb)
         return false;
     if (!HasAlphaBits(s->desc().Format))
         *argb |= 0xFF000000u;
+    return true;
+}
+
+bool FailLocks(IDirect3DDevice9* device, int count)
+{
+    auto* d = dynamic_cast<Device*>(device);
+    if (!d)
+        return false;
+    d->FailLocks(count);
     return true;
 }
 

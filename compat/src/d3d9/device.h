@@ -6,6 +6,7 @@
 #include "compat/d3d9hooks.h"
 #include "gpu.h"
 #include "objects.h"
+#include "resources.h"
 
 #include <cstdio>
 #include <memory>
@@ -99,6 +100,9 @@ public:
     void SetLoss(Loss loss) { m_eLoss = loss; }
     void SetResetFailure(HRESULT code) { m_hrNextReset = code; }
     int presents() const { return m_iPresents; }
+    void FailLocks(int count) { m_iFailLocks = count; }
+    // True when a lock must fail because a test asked for it; counts the failure down.
+    bool TakeLockFailure();
     bool recording() const { return m_bRecording; }
 
     // Writes one line of the call log when this device records; arguments as Arg() prints them.
@@ -132,6 +136,7 @@ private:
     void ResetState();
     void Bind(Object*& slot, IUnknown* object);
     void UnbindAll();
+    void TargetChanged();
     RECT ViewportRect() const;
     Surface* MakeSurface(SurfaceKind kind, UINT width, UINT height, D3DFORMAT format, D3DPOOL pool, DWORD usage);
 
@@ -158,7 +163,10 @@ private:
     struct Stream {
         Object* buffer = nullptr;
         UINT offset = 0, stride = 0;
-    } m_streams[16];
+    } m_streams[kMaxStreams];
+    GpuDrawState m_draw; // what the back end draws with, kept in step by the setters
+    bool m_bWarnedNoProgram = false;
+    int m_iFailLocks = 0;
 
     D3DVIEWPORT9 m_viewport = {};
     DWORD m_renderStates[D3D_RENDERSTATE_COUNT] = {};

@@ -1,13 +1,9 @@
-// The GL back end: one OpenGL 3.3 core context per device, made on a hidden window of its own so that
-// application windows can come and go; after a present it stays current on the presented window. Surfaces are textures (colour) and renderbuffers (depth),
-// drawn through one framebuffer object; Present blits the back buffer into the window, upside down
-// because surfaces keep Direct3D's top row first.
-#include "gpu.h"
+// The GL back end's surfaces, clears and presents (the draw path is in gl_draw.cpp and gl_program.cpp).
+#include "gl_gpu.h"
 
 #include "sdl_window.h"
 
 #include <SDL2/SDL.h>
-#include <epoxy/gl.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -15,12 +11,6 @@
 namespace compat::d3d9 {
 
 namespace {
-
-struct GLStorage final : GpuStorage {
-    GLuint texture = 0;
-    GLuint renderbuffer = 0;
-    bool stencil = false;
-};
 
 GLenum ColourFormat(D3DFORMAT format)
 {
@@ -89,243 +79,234 @@ private:
     GLint m_box[4];
 };
 
-class GLGpu final : public Gpu {
-public:
-    ~GLGpu() override
-    {
-        if (!m_context)
-            return;
-        MakeCurrent();
-        glDeleteFramebuffers(1, &m_drawFbo);
-        glDeleteFramebuffers(1, &m_readFbo);
-        SDL_GL_MakeCurrent(nullptr, nullptr);
-        SDL_GL_DeleteContext(m_context);
-        SDL_DestroyWindow(m_anchor);
-    }
-
-    HRESULT Open(HWND) override
-    {
-        if (!sdl::InstallWindowBackend())
-            return D3DERR_NOTAVAILABLE;
-        m_anchor = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        if (!m_anchor) {
-            std::fprintf(stderr, "d3d9: no GL window: %s\n", SDL_GetError());
-            return D3DERR_NOTAVAILABLE;
-        }
-        m_context = SDL_GL_CreateContext(m_anchor);
-        if (!m_context) {
-            std::fprintf(stderr, "d3d9: no OpenGL 3.3 core context: %s\n", SDL_GetError());
-            SDL_DestroyWindow(m_anchor);
-            m_anchor = nullptr;
-            return D3DERR_NOTAVAILABLE;
-        }
-        glGenFramebuffers(1, &m_drawFbo);
-        glGenFramebuffers(1, &m_readFbo);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        return D3D_OK;
-    }
-
-    GpuStorage* CreateColour(UINT width, UINT height, D3DFORMAT format) override
-    {
-        const GLenum internal = ColourFormat(format);
-        if (!internal)
-            return nullptr;
-        MakeCurrent();
-        auto* s = Describe(new GLStorage, width, height, format);
-        glGenTextures(1, &s->texture);
-        glBindTexture(GL_TEXTURE_2D, s->texture);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internal), static_cast<GLsizei>(width),
-                     static_cast<GLsizei>(height), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        glBindTexture(GL_TEXTURE_2D, 0);
-        return Checked(s);
-    }
-
-    GpuStorage* CreateDepthStencil(UINT width, UINT height, D3DFORMAT format) override
-    {
-        bool stencil;
-        const GLenum internal = DepthFormat(format, &stencil);
-        if (!internal)
-            return nullptr;
-        MakeCurrent();
-        auto* s = Describe(new GLStorage, width, height, format);
-        s->stencil = stencil;
-        glGenRenderbuffers(1, &s->renderbuffer);
-        glBindRenderbuffer(GL_RENDERBUFFER, s->renderbuffer);
-        glRenderbufferStorage(GL_RENDERBUFFER, internal, static_cast<GLsizei>(width), static_cast<GLsizei>(height));
-        glBindRenderbuffer(GL_RENDERBUFFER, 0);
-        return Checked(s);
-    }
-
-    void Destroy(GpuStorage* storage) override
-    {
-        auto* s = static_cast<GLStorage*>(storage);
-        MakeCurrent();
-        if (s == m_colour || s == m_depth) {
-            Attach(nullptr, nullptr);
-        }
-        if (s->texture)
-            glDeleteTextures(1, &s->texture);
-        if (s->renderbuffer)
-            glDeleteRenderbuffers(1, &s->renderbuffer);
-        delete s;
-    }
-
-    HRESULT Clear(const GpuTarget& target, DWORD count, const RECT* rects, DWORD flags, D3DCOLOR colour, float z,
-                  DWORD stencil) override
-    {
-        MakeCurrent();
-        auto* c = static_cast<GLStorage*>(target.colour);
-        auto* d = static_cast<GLStorage*>(target.depth);
-        if (!Attach(c, d))
-            return D3DERR_INVALIDCALL;
-        GLbitfield mask = 0;
-        if ((flags & D3DCLEAR_TARGET) && c)
-            mask |= GL_COLOR_BUFFER_BIT;
-        if ((flags & D3DCLEAR_ZBUFFER) && d)
-            mask |= GL_DEPTH_BUFFER_BIT;
-        if ((flags & D3DCLEAR_STENCIL) && d && d->stencil)
-            mask |= GL_STENCIL_BUFFER_BIT;
-        if (!mask)
-            return D3D_OK;
-        SavedClearState saved;
-        glClearColor(((colour >> 16) & 0xFF) / 255.0f, ((colour >> 8) & 0xFF) / 255.0f, (colour & 0xFF) / 255.0f,
-                     ((colour >> 24) & 0xFF) / 255.0f);
-        glClearDepth(z);
-        glClearStencil(static_cast<GLint>(stencil & 0xFF));
-        glEnable(GL_SCISSOR_TEST);
-        for (DWORD i = 0; i < count; ++i) {
-            // Rows count from the top in the surface, as in Direct3D, so the rectangle needs no turning.
-            glScissor(rects[i].left, rects[i].top, rects[i].right - rects[i].left, rects[i].bottom - rects[i].top);
-            glClear(mask);
-        }
-        return D3D_OK;
-    }
-
-    HRESULT Present(GpuStorage* colour, HWND window, bool windowed, UINT interval) override
-    {
-        SDL_Window* native = sdl::NativeWindow(window);
-        if (!native)
-            return D3D_OK; // a window without a screen presence shows nothing
-        auto* c = static_cast<GLStorage*>(colour);
-        if (SDL_GL_MakeCurrent(native, m_context) != 0) {
-            std::fprintf(stderr, "d3d9: cannot present: %s\n", SDL_GetError());
-            return D3DERR_DRIVERINTERNALERROR;
-        }
-        const int wanted = interval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1;
-        if (native != m_lastWindow || wanted != m_lastInterval) {
-            SDL_GL_SetSwapInterval(wanted);
-            m_lastWindow = native;
-            m_lastInterval = wanted;
-        }
-        int dw = 0, dh = 0;
-        SDL_GL_GetDrawableSize(native, &dw, &dh);
-        const int w = static_cast<int>(c->width), h = static_cast<int>(c->height);
-        int x0 = 0, y0 = 0, vw = dw, vh = dh;
-        if (!windowed && dw > 0 && dh > 0) {
-            // Full screen: the largest picture of the back buffer's shape, centred.
-            if (static_cast<long long>(dw) * h > static_cast<long long>(dh) * w) {
-                vw = static_cast<int>(static_cast<long long>(dh) * w / h);
-            } else {
-                vh = static_cast<int>(static_cast<long long>(dw) * h / w);
-            }
-            x0 = (dw - vw) / 2;
-            y0 = (dh - vh) / 2;
-        }
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, m_readFbo);
-        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, c->texture, 0);
-        glReadBuffer(GL_COLOR_ATTACHMENT0);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        glDrawBuffer(GL_BACK);
-        if (vw != dw || vh != dh) {
-            SavedClearState saved;
-            glDisable(GL_SCISSOR_TEST);
-            glClearColor(0, 0, 0, 1);
-            glClear(GL_COLOR_BUFFER_BIT);
-        }
-        glBlitFramebuffer(0, 0, w, h, x0, y0 + vh, x0 + vw, y0, GL_COLOR_BUFFER_BIT,
-                          (vw == w && vh == h) ? GL_NEAREST : GL_LINEAR);
-        SDL_GL_SwapWindow(native);
-        m_attachedFbo = false; // the context stays current on this window: switching back costs a frame's worth
-
-        return D3D_OK;
-    }
-
-    void SetFullScreen(HWND window, bool fullScreen) override { sdl::SetFullScreen(window, fullScreen); }
-
-    bool ReadPixel(GpuStorage* colour, UINT x, UINT y, D3DCOLOR* argb) override
-    {
-        auto* c = static_cast<GLStorage*>(colour);
-        if (!c->texture)
-            return false;
-        MakeCurrent();
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, m_readFbo);
-        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, c->texture, 0);
-        glReadBuffer(GL_COLOR_ATTACHMENT0);
-        GLuint pixel = 0;
-        glReadPixels(static_cast<GLint>(x), static_cast<GLint>(y), 1, 1, GL_BGRA, GL_UNSIGNED_BYTE, &pixel);
-        *argb = pixel; // BGRA bytes read as a little-endian word are ARGB
-        return glGetError() == GL_NO_ERROR;
-    }
-
-private:
-    void MakeCurrent()
-    {
-        // Any window of ours will do for drawing into framebuffer objects; a destroyed one has let go.
-        if (SDL_GL_GetCurrentContext() != m_context || SDL_GL_GetCurrentWindow() == nullptr)
-            SDL_GL_MakeCurrent(m_anchor, m_context);
-    }
-
-    static GLStorage* Describe(GLStorage* s, UINT width, UINT height, D3DFORMAT format)
-    {
-        s->width = width;
-        s->height = height;
-        s->format = format;
-        return s;
-    }
-
-    GpuStorage* Checked(GLStorage* s)
-    {
-        if (glGetError() == GL_NO_ERROR)
-            return s;
-        Destroy(s);
-        return nullptr;
-    }
-
-    // Binds the drawing framebuffer with these surfaces; false when GL cannot draw into the pair.
-    bool Attach(GLStorage* colour, GLStorage* depth)
-    {
-        glBindFramebuffer(GL_FRAMEBUFFER, m_drawFbo);
-        if (m_attachedFbo && colour == m_colour && depth == m_depth)
-            return m_complete;
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour ? colour->texture : 0, 0);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
-        if (depth)
-            glFramebufferRenderbuffer(GL_FRAMEBUFFER, depth->stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
-                                      GL_RENDERBUFFER, depth->renderbuffer);
-        glDrawBuffer(colour ? GL_COLOR_ATTACHMENT0 : GL_NONE);
-        m_colour = colour;
-        m_depth = depth;
-        m_attachedFbo = true;
-        m_complete = !(colour || depth) || glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-        return m_complete;
-    }
-
-    SDL_Window* m_anchor = nullptr;
-    SDL_GLContext m_context = nullptr;
-    GLuint m_drawFbo = 0, m_readFbo = 0;
-    GLStorage* m_colour = nullptr;
-    GLStorage* m_depth = nullptr;
-    bool m_attachedFbo = false;
-    bool m_complete = false;
-    SDL_Window* m_lastWindow = nullptr;
-    int m_lastInterval = -1;
-};
-
 } // namespace
+
+GLGpu::~GLGpu()
+{
+    if (!m_context)
+        return;
+    MakeCurrent();
+    CloseDrawPath();
+    glDeleteFramebuffers(1, &m_drawFbo);
+    glDeleteFramebuffers(1, &m_readFbo);
+    SDL_GL_MakeCurrent(nullptr, nullptr);
+    SDL_GL_DeleteContext(m_context);
+    SDL_DestroyWindow(m_anchor);
+}
+
+HRESULT GLGpu::Open(HWND)
+{
+    if (!sdl::InstallWindowBackend())
+        return D3DERR_NOTAVAILABLE;
+    m_anchor = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (!m_anchor) {
+        std::fprintf(stderr, "d3d9: no GL window: %s\n", SDL_GetError());
+        return D3DERR_NOTAVAILABLE;
+    }
+    m_context = SDL_GL_CreateContext(m_anchor);
+    if (!m_context) {
+        std::fprintf(stderr, "d3d9: no OpenGL 3.3 core context: %s\n", SDL_GetError());
+        SDL_DestroyWindow(m_anchor);
+        m_anchor = nullptr;
+        return D3DERR_NOTAVAILABLE;
+    }
+    glGenFramebuffers(1, &m_drawFbo);
+    glGenFramebuffers(1, &m_readFbo);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    if (!OpenDrawPath())
+        return D3DERR_NOTAVAILABLE;
+    return D3D_OK;
+}
+
+GpuStorage* GLGpu::CreateColour(UINT width, UINT height, D3DFORMAT format)
+{
+    const GLenum internal = ColourFormat(format);
+    if (!internal)
+        return nullptr;
+    MakeCurrent();
+    auto* s = Describe(new GLStorage, width, height, format);
+    glGenTextures(1, &s->texture);
+    // The draw path's texture bindings stay as its shadow says.
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    glBindTexture(GL_TEXTURE_2D, s->texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internal), static_cast<GLsizei>(width),
+                 static_cast<GLsizei>(height), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+    return Checked(s);
+}
+
+GpuStorage* GLGpu::CreateDepthStencil(UINT width, UINT height, D3DFORMAT format)
+{
+    bool stencil;
+    const GLenum internal = DepthFormat(format, &stencil);
+    if (!internal)
+        return nullptr;
+    MakeCurrent();
+    auto* s = Describe(new GLStorage, width, height, format);
+    s->stencil = stencil;
+    glGenRenderbuffers(1, &s->renderbuffer);
+    glBindRenderbuffer(GL_RENDERBUFFER, s->renderbuffer);
+    glRenderbufferStorage(GL_RENDERBUFFER, internal, static_cast<GLsizei>(width), static_cast<GLsizei>(height));
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    return Checked(s);
+}
+
+void GLGpu::Destroy(GpuStorage* storage)
+{
+    auto* s = static_cast<GLStorage*>(storage);
+    MakeCurrent();
+    if (s == m_colour || s == m_depth) {
+        Attach(nullptr, nullptr);
+    }
+    if (s->texture)
+        glDeleteTextures(1, &s->texture);
+    if (s->renderbuffer)
+        glDeleteRenderbuffers(1, &s->renderbuffer);
+    delete s;
+}
+
+HRESULT GLGpu::Present(GpuStorage* colour, HWND window, bool windowed, UINT interval)
+{
+    SDL_Window* native = sdl::NativeWindow(window);
+    if (!native)
+        return D3D_OK; // a window without a screen presence shows nothing
+    auto* c = static_cast<GLStorage*>(colour);
+    if (SDL_GL_MakeCurrent(native, m_context) != 0) {
+        std::fprintf(stderr, "d3d9: cannot present: %s\n", SDL_GetError());
+        return D3DERR_DRIVERINTERNALERROR;
+    }
+    const int wanted = interval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1;
+    if (native != m_lastWindow || wanted != m_lastInterval) {
+        SDL_GL_SetSwapInterval(wanted);
+        m_lastWindow = native;
+        m_lastInterval = wanted;
+    }
+    int dw = 0, dh = 0;
+    SDL_GL_GetDrawableSize(native, &dw, &dh);
+    const int w = static_cast<int>(c->width), h = static_cast<int>(c->height);
+    int x0 = 0, y0 = 0, vw = dw, vh = dh;
+    if (!windowed && dw > 0 && dh > 0) {
+        // Full screen: the largest picture of the back buffer's shape, centred.
+        if (static_cast<long long>(dw) * h > static_cast<long long>(dh) * w) {
+            vw = static_cast<int>(static_cast<long long>(dh) * w / h);
+        } else {
+            vh = static_cast<int>(static_cast<long long>(dw) * h / w);
+        }
+        x0 = (dw - vw) / 2;
+        y0 = (dh - vh) / 2;
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_readFbo);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, c->texture, 0);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glDrawBuffer(GL_BACK);
+    if (vw != dw || vh != dh) {
+        SavedClearState saved;
+        glDisable(GL_SCISSOR_TEST);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    glBlitFramebuffer(0, 0, w, h, x0, y0 + vh, x0 + vw, y0, GL_COLOR_BUFFER_BIT,
+                      (vw == w && vh == h) ? GL_NEAREST : GL_LINEAR);
+    SDL_GL_SwapWindow(native);
+    m_attachedFbo = false; // the context stays current on this window: switching back costs a frame's worth
+
+    return D3D_OK;
+}
+
+bool GLGpu::ReadPixel(GpuStorage* colour, UINT x, UINT y, D3DCOLOR* argb)
+{
+    auto* c = static_cast<GLStorage*>(colour);
+    if (!c->texture)
+        return false;
+    MakeCurrent();
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_readFbo);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, c->texture, 0);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    GLuint pixel = 0;
+    glReadPixels(static_cast<GLint>(x), static_cast<GLint>(y), 1, 1, GL_BGRA, GL_UNSIGNED_BYTE, &pixel);
+    *argb = pixel; // BGRA bytes read as a little-endian word are ARGB
+    return glGetError() == GL_NO_ERROR;
+}
+
+void GLGpu::MakeCurrent()
+{
+    // Any window of ours will do for drawing into framebuffer objects; a destroyed one has let go.
+    if (SDL_GL_GetCurrentContext() != m_context || SDL_GL_GetCurrentWindow() == nullptr)
+        SDL_GL_MakeCurrent(m_anchor, m_context);
+}
+
+GLStorage* GLGpu::Describe(GLStorage* s, UINT width, UINT height, D3DFORMAT format)
+{
+    s->width = width;
+    s->height = height;
+    s->format = format;
+    return s;
+}
+
+GpuStorage* GLGpu::Checked(GLStorage* s)
+{
+    if (glGetError() == GL_NO_ERROR)
+        return s;
+    Destroy(s);
+    return nullptr;
+}
+
+bool GLGpu::Attach(GLStorage* colour, GLStorage* depth)
+{
+    glBindFramebuffer(GL_FRAMEBUFFER, m_drawFbo);
+    if (m_attachedFbo && colour == m_colour && depth == m_depth)
+        return m_complete;
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour ? colour->texture : 0, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
+    if (depth)
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, depth->stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
+                                  GL_RENDERBUFFER, depth->renderbuffer);
+    glDrawBuffer(colour ? GL_COLOR_ATTACHMENT0 : GL_NONE);
+    m_colour = colour;
+    m_depth = depth;
+    m_attachedFbo = true;
+    m_complete = !(colour || depth) || glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    return m_complete;
+}
+
+HRESULT GLGpu::Clear(const GpuTarget& target, DWORD count, const RECT* rects, DWORD flags, D3DCOLOR colour, float z,
+                     DWORD stencil)
+{
+    MakeCurrent();
+    auto* c = static_cast<GLStorage*>(target.colour);
+    auto* d = static_cast<GLStorage*>(target.depth);
+    if (!Attach(c, d))
+        return D3DERR_INVALIDCALL;
+    GLbitfield mask = 0;
+    if ((flags & D3DCLEAR_TARGET) && c)
+        mask |= GL_COLOR_BUFFER_BIT;
+    if ((flags & D3DCLEAR_ZBUFFER) && d)
+        mask |= GL_DEPTH_BUFFER_BIT;
+    if ((flags & D3DCLEAR_STENCIL) && d && d->stencil)
+        mask |= GL_STENCIL_BUFFER_BIT;
+    if (!mask)
+        return D3D_OK;
+    SavedClearState saved;
+    glClearColor(((colour >> 16) & 0xFF) / 255.0f, ((colour >> 8) & 0xFF) / 255.0f, (colour & 0xFF) / 255.0f,
+                 ((colour >> 24) & 0xFF) / 255.0f);
+    glClearDepth(z);
+    glClearStencil(static_cast<GLint>(stencil & 0xFF));
+    glEnable(GL_SCISSOR_TEST);
+    for (DWORD i = 0; i < count; ++i) {
+        // Rows count from the top in the surface, as in Direct3D, so the rectangle needs no turning.
+        glScissor(rects[i].left, rects[i].top, rects[i].right - rects[i].left, rects[i].bottom - rects[i].top);
+        glClear(mask);
+    }
+    return D3D_OK;
+}
+
+void GLGpu::SetFullScreen(HWND window, bool fullScreen) { sdl::SetFullScreen(window, fullScreen); }
 
 std::unique_ptr<Gpu> MakeGLGpu() { return std::make_unique<GLGpu>(); }
 

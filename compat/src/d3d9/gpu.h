@@ -22,6 +22,78 @@ struct GpuTarget {
     GpuStorage* depth = nullptr;
 };
 
+// A vertex or index buffer's store.
+struct GpuBuffer {
+    virtual ~GpuBuffer() = default;
+    UINT size = 0;
+    bool index = false;
+};
+
+// One compiled program stage (vertex or pixel) from a translated shader text.
+struct GpuShader {
+    virtual ~GpuShader() = default;
+    bool pixel = false;
+};
+
+// A texture's store; the texture layer derives its own.
+struct GpuTexture {
+    virtual ~GpuTexture() = default;
+};
+
+// What changed in GpuDrawState since the last draw; the back end looks only at what a bit names.
+enum GpuChange : DWORD {
+    kChangeTarget = 1u << 0,
+    kChangeViewport = 1u << 1,
+    kChangeRenderStates = 1u << 2,
+    kChangeSamplers = 1u << 3,
+    kChangeTextures = 1u << 4,
+    kChangeVertexInput = 1u << 5,
+    kChangeIndices = 1u << 6,
+    kChangeProgram = 1u << 7,
+    kChangeVertexConstants = 1u << 8,
+    kChangePixelConstants = 1u << 9,
+    kChangeAll = ~0u,
+};
+
+constexpr UINT kMaxStreams = 16;
+constexpr UINT kVertexConstantCount = 256;
+constexpr UINT kPixelConstantCount = 32;
+
+// Everything a draw depends on, kept by the device as its setters run. The back end applies only what
+// the change bits name and the device clears them after each draw.
+struct GpuDrawState {
+    DWORD changes = kChangeAll;
+    GpuTarget target;
+    D3DVIEWPORT9 viewport = {};
+    const DWORD* renderStates = nullptr;                          // D3D_RENDERSTATE_COUNT values
+    const DWORD (*samplerStates)[D3D_SAMPLERSTATE_COUNT] = nullptr; // D3D_SAMPLER_COUNT rows
+    DWORD changedSamplers = 0xFFFF;                               // one bit per sampler
+    GpuTexture* textures[D3D_SAMPLER_COUNT] = {};
+    int declaration = 0; // object id of the declaration; 0: none
+    const D3DVERTEXELEMENT9* elements = nullptr;
+    UINT elementCount = 0;
+    struct Stream {
+        GpuBuffer* buffer = nullptr;
+        UINT offset = 0, stride = 0;
+    } streams[kMaxStreams];
+    GpuBuffer* indices = nullptr;
+    UINT indexSize = 2;
+    GpuShader* vertexShader = nullptr;
+    GpuShader* pixelShader = nullptr;
+    const float* vertexConstants = nullptr; // four floats per register
+    const float* pixelConstants = nullptr;
+    UINT vertexFirst = 0, vertexEnd = kVertexConstantCount; // changed registers [first, end)
+    UINT pixelFirst = 0, pixelEnd = kPixelConstantCount;
+};
+
+struct GpuDraw {
+    D3DPRIMITIVETYPE type;
+    INT baseVertex;
+    UINT minIndex, numVertices; // the range of index values the draw reads
+    UINT startIndex;
+    UINT indexCount;
+};
+
 class Gpu {
 public:
     virtual ~Gpu() = default;
@@ -40,6 +112,19 @@ public:
     // Puts the device window in desktop full screen or back into a window.
     virtual void SetFullScreen(HWND window, bool fullScreen) = 0;
     virtual bool ReadPixel(GpuStorage* colour, UINT x, UINT y, D3DCOLOR* argb) = 0;
+
+    // Buffers: null when out of memory. Map gives the bytes [offset, offset + size) to write with
+    // Direct3D's lock flags (D3DLOCK_DISCARD orphans the store, D3DLOCK_NOOVERWRITE writes without waiting).
+    virtual GpuBuffer* CreateBuffer(UINT size, bool index, bool dynamic) = 0;
+    virtual void DestroyBuffer(GpuBuffer* buffer) = 0;
+    virtual void* MapBuffer(GpuBuffer* buffer, UINT offset, UINT size, DWORD flags) = 0;
+    virtual void UnmapBuffer(GpuBuffer* buffer) = 0;
+
+    // Compiles one stage from GLSL; null with the compiler's words in error.
+    virtual GpuShader* CreateShader(bool pixel, const char* glsl, std::string* error) = 0;
+    virtual void DestroyShader(GpuShader* shader) = 0;
+
+    virtual HRESULT DrawIndexed(const GpuDrawState& state, const GpuDraw& draw) = 0;
 };
 
 std::unique_ptr<Gpu> MakeGLGpu();

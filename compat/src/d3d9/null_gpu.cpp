@@ -1,5 +1,9 @@
-// The recording device's back end: surfaces without pixels, clears and presents that only succeed.
+// The recording device's back end: surfaces without pixels, clears, presents and draws that only
+// succeed. Buffers keep their bytes so that what the engine writes can be read back by tests.
 #include "gpu.h"
+
+#include <memory>
+#include <new>
 
 namespace compat::d3d9 {
 
@@ -22,7 +26,40 @@ public:
     void SetFullScreen(HWND, bool) override {}
     bool ReadPixel(GpuStorage*, UINT, UINT, D3DCOLOR*) override { return false; }
 
+    GpuBuffer* CreateBuffer(UINT size, bool index, bool) override
+    {
+        auto* b = new NullBuffer;
+        b->bytes.reset(new (std::nothrow) BYTE[size]);
+        if (!b->bytes) {
+            delete b;
+            return nullptr;
+        }
+        b->size = size;
+        b->index = index;
+        return b;
+    }
+    void DestroyBuffer(GpuBuffer* buffer) override { delete buffer; }
+    void* MapBuffer(GpuBuffer* buffer, UINT offset, UINT, DWORD) override
+    {
+        return static_cast<NullBuffer*>(buffer)->bytes.get() + offset;
+    }
+    void UnmapBuffer(GpuBuffer*) override {}
+
+    GpuShader* CreateShader(bool pixel, const char*, std::string*) override
+    {
+        auto* s = new GpuShader;
+        s->pixel = pixel;
+        return s;
+    }
+    void DestroyShader(GpuShader* shader) override { delete shader; }
+
+    HRESULT DrawIndexed(const GpuDrawState&, const GpuDraw&) override { return D3D_OK; }
+
 private:
+    struct NullBuffer final : GpuBuffer {
+        std::unique_ptr<BYTE[]> bytes;
+    };
+
     static GpuStorage* Make(UINT width, UINT height, D3DFORMAT format)
     {
         auto* s = new GpuStorage;

@@ -16,14 +16,6 @@ using render_test::GameDesc;
 
 namespace {
 
-bool Near(D3DCOLOR a, D3DCOLOR b, int tolerance)
-{
-    for (int shift = 0; shift < 32; shift += 8)
-        if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > tolerance)
-            return false;
-    return true;
-}
-
 void DispatchPending()
 {
     MSG msg;

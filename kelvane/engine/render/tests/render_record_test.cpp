@@ -185,8 +185,12 @@ TEST_F(RenderModule, LostNotResetResetCycle)
     log.Clear();
     Calls().Clear();
     EXPECT_TRUE(lRender::IsReady());
+    // The caches are made again after the reset, with their buffers.
     const std::vector<std::string> expected = {"DX9: IsReady: Device needs reset", "DX9: Restoring device.",
-                                               "DX9: Performing reset", "DX9: IsReady: Device reset"};
+                                               "DX9: Performing reset",
+                                               "DX9: Vertex cache   : 16.0mb, 2 buffers @ 8192k (requested 2)",
+                                               "DX9: Index cache    : 8.0mb, 2 buffers @ 4096k (requested 2)",
+                                               "DX9: IsReady: Device reset"};
     EXPECT_EQ(log.lines(), expected);
     // The module let go of every default-pool object first, so the device accepted the reset, and took the
     // rebuilt ones back.

@@ -1,8 +1,11 @@
-// Shared by the renderer tests: the log lines of a test, and the game's usual surface descriptor.
+// Shared by the renderer tests: the log lines of a test, the game's usual surface descriptor, and the
+// colour comparison of read-back pixels.
 #pragma once
 
 #include "kelvane/platform/llog.h"
 #include "kelvane/render/lrender.h"
+
+#include "test_colour.h" // compat/tests: Near
 
 #include <cstdio>
 #include <string>

@@ -1,9 +1,13 @@
 // lRender: the renderer module, static functions over one module state. This header holds start-up and
-// shutdown, render surfaces and the device they share, the lost-device cycle, present and clear, and
-// the window procedure of the render windows with its cursor and keyboard guard.
+// shutdown, render surfaces and the device they share, the lost-device cycle, present and clear, the
+// window procedure of the render windows with its cursor and keyboard guard, and the draw path:
+// matrices, vertex descriptions and streams, draw shaders and their constants.
 #pragma once
 
+#include "kelvane/render/lrrendercontext.h"
+#include "kelvane/render/lrshader.h"
 #include "kelvane/render/lrsurface.h"
+#include "kelvane/render/lrvertexdesc.h"
 
 namespace Kelvane_lib {
 
@@ -43,6 +47,35 @@ public:
 
     // Creates the cache buffers and the dynamic buffers of the buffer-cache layer.
     static void InitBufferCache();
+
+    // Matrices: kind 0 world, 1 view, 2 projection; GetMatrix also takes 3, the combined matrix.
+    static void SetMatrix(int32_t kind, const lmMatrix4& matrix);
+    static void GetMatrix(uint32_t kind, lmMatrix4& matrix);
+    static bool UpdateMatrices();
+    static void PushMatrix(const lmMatrix4& matrix);
+    static void PushMatrixPost(const lmMatrix4& matrix);
+    static void PushMatrixAbsolute(const lmMatrix4& matrix);
+    static void PopMatrix();
+
+    // Vertex layout and streams.
+    static lrVertexDesc& GetStandardVertexDesc();
+    static void SetVertexDesc(lrVertexDesc& desc);
+    static void SetVertexStream(lrVertexStream stream);
+    static void SetIndexStream(lrIndexStream stream);
+    static void Draw(int32_t kind, uint32_t start, uint32_t count, const char* file, const char* function,
+                     int32_t line);
+
+    // Draw shaders and shader constants.
+    static void SetShader(lrShader* shader);
+    static lrShader* GetShader();
+    static lrDefaultDrawShader* GetDefaultShader();
+    static void SetDefaultShader();
+    static void SetVertexShaderConstants(uint32_t first, const float* data, uint32_t count);
+    static void SetPixelShaderConstants(int32_t first, const float* data, int32_t count);
+    static void FlushShaderConstants();
+
+    // The module's render context, as draw shaders receive it.
+    static lrRenderContext& GetContext();
 };
 
 } // namespace Kelvane_lib

@@ -211,6 +211,7 @@ void lRender::Release()
     m.m_bDisplayModesFilled = false;
     DropStageTextures();
     ReleaseDefaultTexture();
+    ReleaseDrawObjects();
     m.m_VertexConstants.Free();
     m.m_PixelConstants.Free();
     for (int i = m.m_SurfaceTextures.Size() - 1; i >= 0; --i)

@@ -1,7 +1,5 @@
-// What the module needs of the layers built on the device, until each brings its own: the 2-D batch,
-// the buffer caches with the dynamic buffers, the state tables with the draw shaders, the matrices and
-// stream bindings, and the texture bindings with the white default texture. Each function names the
-// layer that takes it over; what stays here is the part of the module state this file can reach.
+// What the module needs of the layers not built yet: the 2-D batch and the texture bindings with the
+// white default texture. Each function names the layer that takes it over.
 #include "lrenderpc_state.h"
 
 namespace Kelvane_lib {
@@ -10,16 +8,6 @@ namespace lRenderPC_Private {
 
 // 2-D batch: nothing is batched yet, so there is nothing to flush.
 void FlushBatch() {}
-
-// Buffer caches: no cache buffers or dynamic buffers exist yet.
-void ReleaseBufferCache() {}
-void MarkFrameEnd() {}
-
-// Matrices, stream bindings and draw shaders: only the render context lives here so far.
-void ResetBindings() {}
-
-// State tables: the applied values live with the draw-shader layer; the defaults are kept by Init.
-void ResetStateShadows() {}
 
 // Texture bindings: the texture layer makes the white texture and binds it on the stages.
 void DropStageTextures() {}
@@ -33,8 +21,5 @@ void CreateDefaultTexture() {}
 void ReleaseDefaultTexture() {}
 
 } // namespace lRenderPC_Private
-
-// Buffer caches: created by the buffer-cache layer.
-void lRender::InitBufferCache() {}
 
 } // namespace Kelvane_lib

@@ -4,6 +4,8 @@
 #pragma once
 
 #include "kelvane/containers/larray.h"
+#include "kelvane/math/lmmatrix.h"
+#include "kelvane/render/lrmemcachepc.h"
 #include "kelvane/render/lrender.h"
 
 #include "compat/win32.h"
@@ -11,11 +13,6 @@
 #include <cstdint>
 
 namespace Kelvane_lib {
-
-struct lrRenderContext {
-    IDirect3DDevice9* m_pDevice = nullptr;
-    D3DCAPS9 m_Caps = {};
-};
 
 namespace lRenderPC_Private {
 
@@ -65,9 +62,35 @@ struct lrRenderModule {
     lrConstantShadow m_VertexConstants;
     lrConstantShadow m_PixelConstants;
     lrRenderContext m_Context;
+
+    // Matrices and streams.
+    lArray<lmMatrix4> m_MatrixStack;
+    lrVertexDesc* m_pStandardVertexDesc = nullptr;
+
+    // Buffer caches and the dynamic buffers.
+    lrMemCachePC* m_pVertexCache = nullptr;
+    lrMemCachePC* m_pIndexCache = nullptr;
+    lArray<IDirect3DVertexBuffer9*> m_VertexCacheBuffers;
+    lArray<IDirect3DIndexBuffer9*> m_IndexCacheBuffers;
+    IDirect3DVertexBuffer9* m_pDynamicVertexBuffer = nullptr;
+    IDirect3DIndexBuffer9* m_pDynamicIndexBuffer = nullptr;
+    uint32_t m_uDynamicVertexPosition = 0;
+    uint32_t m_uDynamicIndexPosition = 0;
+    bool m_bDynamicVertexDiscard = true;
+    bool m_bDynamicIndexDiscard = true;
 };
 
 lrRenderModule& Module();
+
+// Releases a Direct3D object the module holds and forgets it.
+template <class T>
+void ReleaseAndClear(T*& object)
+{
+    if (object) {
+        object->Release();
+        object = nullptr;
+    }
+}
 
 bool PrepareSurface(const lrSurfaceDesc& desc, const char* logName, HWND reuseWindow, lrSurfaceDesc* chosen,
                     uint32_t* creationFlags, D3DPRESENT_PARAMETERS* params);
@@ -86,13 +109,21 @@ void SurfaceTextureLose(lrSurfaceTexture* texture);
 // until each layer brings its own.
 void ReleaseBufferCache();        // buffer caches and dynamic buffers
 void MarkFrameEnd();              // dynamic buffers to discard, index then vertex cache aged
-void ResetBindings();             // draw shader, vertex description, matrices, bound buffers and shaders
-void ResetStateShadows();         // applied states back to the device defaults
+void ResetBindings();             // matrices to identity, and the bindings as after a device reset
+void ResetStateShadows();         // applied states back to the device defaults, bindings forgotten
+void ReleaseDrawObjects();        // the default programs and the standard declaration, at Release
+void ForgetBindings();            // shader, description, index buffer and programs set again at next use
 void DropStageTextures();         // the textures bound on the 8 stages
 void BindDefaultTextures(int pipes); // the white texture on every stage below the pipe count
 void CreateDefaultTexture();      // 4 x 4 white texture, pixel format 30
 void ReleaseDefaultTexture();
 void FlushBatch();                // the 2-D batch
+
+// Buffer caches (lrmemcachepc.cpp): the data is in the cache at the item's offset.
+bool CacheVertices(lrMemCachePC::Item& item, uint32_t stride, uint32_t size, const void* data);
+bool CacheIndices(lrMemCachePC::Item& item, uint32_t indexSize, uint32_t size, const void* data);
+// Frees the item where it is placed, or clears its loaded flag.
+void ReleaseCacheItem(lrMemCachePC::Item& item);
 
 } // namespace lRenderPC_Private
 

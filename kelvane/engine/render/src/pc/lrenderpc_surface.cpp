@@ -14,15 +14,6 @@ constexpr DWORD kWindowedStyle = WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU
 constexpr DWORD kFullScreenStyle = WS_POPUP | WS_SYSMENU;
 
 template <class T>
-void ReleaseAndClear(T*& object)
-{
-    if (object) {
-        object->Release();
-        object = nullptr;
-    }
-}
-
-template <class T>
 int IndexOf(const lArray<T*>& list, const T* item)
 {
     for (int i = 0; i < list.Size(); ++i)

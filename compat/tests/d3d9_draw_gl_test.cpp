@@ -4,6 +4,7 @@
 #include "compat/d3d9.h"
 #include "compat/d3d9hooks.h"
 #include "compat/d3dx9.h"
+#include "shader_programs.h"
 #include "shader_texts.h"
 #include "test_colour.h"
 #include "test_window.h"
@@ -86,37 +87,8 @@ protected:
             DestroyWindow(window);
     }
 
-    ID3DXBuffer* Assemble(const char* text)
-    {
-        ID3DXBuffer* code = nullptr;
-        ID3DXBuffer* errors = nullptr;
-        EXPECT_EQ(D3DXAssembleShader(text, static_cast<UINT>(std::strlen(text)), nullptr, nullptr, 0, &code, &errors),
-                  D3D_OK)
-            << (errors ? static_cast<const char*>(errors->GetBufferPointer()) : "");
-        if (errors)
-            errors->Release();
-        return code;
-    }
-    IDirect3DVertexShader9* VertexProgram(const char* text)
-    {
-        ID3DXBuffer* code = Assemble(text);
-        IDirect3DVertexShader9* s = nullptr;
-        if (code) {
-            EXPECT_EQ(device->CreateVertexShader(static_cast<const DWORD*>(code->GetBufferPointer()), &s), D3D_OK);
-            code->Release();
-        }
-        return s;
-    }
-    IDirect3DPixelShader9* PixelProgram(const char* text)
-    {
-        ID3DXBuffer* code = Assemble(text);
-        IDirect3DPixelShader9* s = nullptr;
-        if (code) {
-            EXPECT_EQ(device->CreatePixelShader(static_cast<const DWORD*>(code->GetBufferPointer()), &s), D3D_OK);
-            code->Release();
-        }
-        return s;
-    }
+    IDirect3DVertexShader9* VertexProgram(const char* text) { return MakeVertexProgram(device, text); }
+    IDirect3DPixelShader9* PixelProgram(const char* text) { return MakePixelProgram(device, text); }
 
     // Writes the vertices at the start of the buffer (discarding it) and draws them as a list.
     HRESULT Draw(const std::vector<Vertex>& list, DWORD lockFlags = D3DLOCK_DISCARD, UINT first = 0)

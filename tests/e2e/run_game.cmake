@@ -1,0 +1,95 @@
+# Runs skarngame -nomovie once, headless, and checks its log and exit code.
+#   GAME    the program
+#   DATA    a data folder to copy; when it has no config folder, a minimal one is made instead
+#   WORK    the test's folder, made afresh: data/ is the working directory, home/ the user's folders
+#   SCRIPT  the scripted input (COMPAT_SCRIPTED_INPUT)
+#   ARGS    the program's arguments, separated by '|'; -nomovie when not given
+#   EXPECT  further log texts that must appear, separated by '|'
+foreach(var GAME DATA WORK SCRIPT)
+  if(NOT DEFINED ${var})
+    message(FATAL_ERROR "run_game.cmake needs -D${var}=...")
+  endif()
+endforeach()
+
+if(NOT DEFINED ARGS OR ARGS STREQUAL "")
+  set(ARGS -nomovie)
+endif()
+string(REPLACE "|" ";" ARGS "${ARGS}")
+string(REPLACE "|" ";" EXPECT "${EXPECT}")
+
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}/data" "${WORK}/home")
+
+if(EXISTS "${DATA}/config")
+  file(COPY "${DATA}/" DESTINATION "${WORK}/data")
+  message(STATUS "data: a copy of ${DATA}")
+else()
+  message(STATUS "data: a minimal folder (no ${DATA} yet)")
+  file(WRITE "${WORK}/data/config/engines.ini" "[engine]\nname=\"Engine\"\n")
+  file(WRITE "${WORK}/data/config/vehicles.ini" "[bike]\nname=\"Bike\"\n")
+  file(WRITE "${WORK}/data/config/tracks.ini" "[track]\nname=\"Track\"\nnumLaps=2\n")
+  file(WRITE "${WORK}/data/config/cameras.ini" "[chase]\nfFOV=65\n[reverse]\nfBackDist=14\n")
+  file(WRITE "${WORK}/data/config/tournaments.ini" "[cup]\nname=\"Cup\"\nqtyTracks=1\ntrack0=0\n")
+  file(WRITE "${WORK}/data/config/splash.ini" "[loading]\nloadingBarX=0.265\n")
+  file(WRITE "${WORK}/data/config/menu.ini" "[default]\nenableMemStats=false\n")
+endif()
+
+set(ENV{HOME} "${WORK}/home")
+set(ENV{XDG_DATA_HOME} "${WORK}/home/.local/share")
+set(ENV{SDL_VIDEODRIVER} offscreen)
+set(ENV{SDL_AUDIODRIVER} dummy)
+set(ENV{SDL_JOYSTICK_HIDAPI} 0)
+set(ENV{COMPAT_FORCE_FOREGROUND} 1)
+set(ENV{COMPAT_NO_MESSAGEBOX} 1)
+set(ENV{COMPAT_SCRIPTED_INPUT} "${SCRIPT}")
+set(ENV{SKARN_FIXED_FRAME_MS} 20)
+
+execute_process(
+  COMMAND "${GAME}" ${ARGS}
+  WORKING_DIRECTORY "${WORK}/data"
+  RESULT_VARIABLE rc
+  OUTPUT_VARIABLE out
+  ERROR_VARIABLE err
+  TIMEOUT 180)
+file(WRITE "${WORK}/stdout.txt" "${out}")
+file(WRITE "${WORK}/stderr.txt" "${err}")
+
+set(failures "")
+macro(expect what)
+  string(FIND "${out}" "${what}" at)
+  if(at EQUAL -1)
+    string(APPEND failures "  missing from the log: ${what}\n")
+  endif()
+endmacro()
+macro(expect_count what count)
+  string(REGEX MATCHALL "${what}" found "${out}")
+  list(LENGTH found n)
+  if(NOT n EQUAL ${count})
+    string(APPEND failures "  ${what}: ${n} times, wanted ${count}\n")
+  endif()
+endmacro()
+
+if(NOT rc STREQUAL "0")
+  string(APPEND failures "  exit code ${rc}, wanted 0\n")
+endif()
+expect("Game Build   : Test, ")
+expect("Engine Build : ")
+expect("User         : ")
+expect("SurfaceCreate: 800x600")
+expect("SurfaceInit: Implicit")
+expect("Set System Folder to ''")
+expect("Releasing D3D")
+expect_count("MEMORY LOG OUT" 1)
+expect_count("Game World Not Cleared" 0)
+foreach(text IN LISTS EXPECT)
+  expect("${text}")
+endforeach()
+# The menu's first start saves, into the documents folder of the test's own home.
+if(NOT EXISTS "${WORK}/home/.local/share/Brindle/Skarn Frenzy/Skarn Frenzy")
+  string(APPEND failures "  no save file below ${WORK}/home\n")
+endif()
+
+if(failures)
+  message(FATAL_ERROR "skarngame ${ARGS} in ${WORK}/data:\n${failures}log: ${WORK}/stdout.txt\nstderr:\n${err}")
+endif()
+message(STATUS "skarngame started, ran and quit with exit code 0")

@@ -37,6 +37,10 @@ public:
 protected:
     // Stage 0 as texture times diffuse colour, for devices without pixel shaders.
     static void RecordModulateStage(lrRenderStateBlock& block);
+    // The depth states of the fields, source-alpha blending factors and linear filters on sampler 0.
+    void RecordCommonStates(lrRenderStateBlock& block) const;
+    // The cull state of the cull mode; a mode other than 0, 1 and 2 records none.
+    void RecordCullMode(lrRenderStateBlock& block) const;
 
 public:
     uint32_t m_uFillMode = D3DFILL_SOLID;

@@ -13,31 +13,7 @@ using test::Circle;
 using test::ExpectNear;
 using test::KeyTimes;
 using test::MakeSplines;
-
-// Points every `step` metres from a to b, b excluded.
-void AddSide(std::vector<lmVector3>& points, const lmVector3& a, const lmVector3& b, float step)
-{
-    lmVector3 d;
-    lmVector3::Sub(d, b, a);
-    const float length = d.Normalise();
-    const int n = int(std::lround(length / step));
-    // Whole steps along a unit axis keep the key times exact.
-    for (int i = 0; i < n; ++i)
-        points.emplace_back(a.x + d.x * step * float(i), a.y + d.y * step * float(i), a.z + d.z * step * float(i));
-}
-
-// A closed rectangle from (x0, z0) to (x1, z1) with a key every 10 m; the last point repeats the
-// first, so the line closes without an extra key.
-std::vector<lmVector3> Rectangle(float x0, float z0, float x1, float z1)
-{
-    std::vector<lmVector3> points;
-    AddSide(points, {x0, 0, z0}, {x1, 0, z0}, 10.0f);
-    AddSide(points, {x1, 0, z0}, {x1, 0, z1}, 10.0f);
-    AddSide(points, {x1, 0, z1}, {x0, 0, z1}, 10.0f);
-    AddSide(points, {x0, 0, z1}, {x0, 0, z0}, 10.0f);
-    points.emplace_back(x0, 0.0f, z0);
-    return points;
-}
+using test::Rectangle;
 
 // A 300 x 200 circuit, 1000 m round its centre line, with the left edge 4 m outside it and the right
 // edge 6 m inside.

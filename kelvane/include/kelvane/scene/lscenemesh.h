@@ -6,6 +6,8 @@
 
 #include "kelvane/containers/larray.h"
 #include "kelvane/containers/lstring.h"
+#include "kelvane/containers/rcptr.h"
+#include "kelvane/render/lrtextureresourcepc.h"
 #include "kelvane/scene/lscenenode.h"
 
 #include <cstdint>
@@ -48,11 +50,12 @@ public:
         bool m_bWrapV = false;
         uint32_t m_uValue3 = 0;
         uint32_t m_uValue4 = 0;
-        // Run time, not archived. The texture and the further textures (RcPtr of the renderer's
-        // texture resource) join here with the texture resources.
+        // Run time, not archived: the texture the game sets after loading, then further textures.
+        RcPtr<lrTextureResourcePC> m_pTexture;
         uint32_t m_aRuntime[4] = {};
         uint32_t m_uMode = 2;
         uint32_t m_aRuntime2[2] = {};
+        lArray<RcPtr<lrTextureResourcePC>> m_textures;
     };
 
     lString m_name;

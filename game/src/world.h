@@ -171,7 +171,8 @@ private:
     void ApplyEndRules(float dt);
     void UpdateCountdown(float dt);
     void HandOutStartBoosts(float dt);
-    int NextStartBoostDraw(int n);
+    // The start boosts' generator: 0 to 32767.
+    int NextStartBoostDraw();
     void RequestReset(Player& player);
     void PlaySound(int sound) const;
 
@@ -226,6 +227,10 @@ private:
 
 // The estimated finish time of a racer still on the track when the race ends: the race time scaled by
 // how much of the race it covered, at most 1800 s.
+// A start-boost draw (0 to 32767) scaled to 0 to n, and the player it picks of count, within the list.
+int ScaleStartBoostDraw(int draw, int n);
+int StartBoostPick(int draw, int count);
+
 float EstimateFinishTime(bool looped, float trackLength, int laps, int lapCount, float distance, float raceStart,
                          float raceEnd, float raceTime);
 

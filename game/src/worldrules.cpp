@@ -333,11 +333,22 @@ void World::UpdateCountdown(float dt)
     }
 }
 
-int World::NextStartBoostDraw(int n)
+int ScaleStartBoostDraw(int draw, int n)
+{
+    return static_cast<int>(static_cast<float>(draw) * static_cast<float>(n) * (1.0f / 32767.0f));
+}
+
+int StartBoostPick(int draw, int count)
+{
+    // The largest draw scales to the player count itself: it picks the last player.
+    const int k = ScaleStartBoostDraw(draw, count);
+    return k < count ? k : count - 1;
+}
+
+int World::NextStartBoostDraw()
 {
     m_uStartBoostState = m_uStartBoostState * 214013u + 2531011u;
-    const int draw = static_cast<int>((m_uStartBoostState >> 16) & 0x7FFFu);
-    return static_cast<int>(static_cast<float>(draw) * static_cast<float>(n) * (1.0f / 32767.0f));
+    return static_cast<int>((m_uStartBoostState >> 16) & 0x7FFFu);
 }
 
 void World::HandOutStartBoosts(float dt)
@@ -345,8 +356,8 @@ void World::HandOutStartBoosts(float dt)
     m_uStartBoostSeed = m_uStartBoostState = static_cast<uint32_t>(dt * 1000000.0f);
     const int count = m_race.m_players.Size();
     const int m = count / 2 + 1;
-    int boosts = NextStartBoostDraw(m);
-    int penalties = NextStartBoostDraw(m);
+    int boosts = ScaleStartBoostDraw(NextStartBoostDraw(), m);
+    int penalties = ScaleStartBoostDraw(NextStartBoostDraw(), m);
     while (boosts + penalties > count - 1) {
         if (boosts > penalties)
             --boosts;
@@ -354,11 +365,7 @@ void World::HandOutStartBoosts(float dt)
             --penalties;
     }
     while (boosts > 0 || penalties > 0) {
-        int k = NextStartBoostDraw(count);
-        // The largest draw scales to the player count itself: it picks the last player.
-        if (k >= count)
-            k = count - 1;
-        Player& p = *m_race.m_players[k];
+        Player& p = *m_race.m_players[StartBoostPick(NextStartBoostDraw(), count)];
         if (!p.IsCPU())
             continue;
         if (boosts > 0) {

@@ -13,9 +13,11 @@
 #include "kelvane/physics/lphysicsbody.h"
 #include "kelvane/platform/lrandom.h"
 #include "kelvane/scene/lscenenodes.h"
+#include "kelvane/storage/lstorage.h"
 #include "lpodeinternal.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <sstream>
 
 namespace Kelvane_lib::test {
@@ -111,6 +113,9 @@ void WorldTest::SetUp()
     RegisterPickupHooks();
     g_random = lRandom(4357);
     lPhysics_SetShuffleSeed(1);
+    // A menu made in a test saves into the test's own documents folder.
+    setenv("XDG_DATA_HOME", (dir / "documents").c_str(), 1);
+    CapturedOutput([] { lStorage_Get()->Init(); });
 }
 
 void WorldTest::TearDown()

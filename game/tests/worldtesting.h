@@ -40,6 +40,7 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+public:
     // Writes the track and the description files, and loads the tables.
     void WriteData(const RingTrack& track = RingTrack());
     // A new world set up for the race (the log of its set-up in setupLog).

@@ -8,6 +8,7 @@
 #include "view.h"
 
 #include <cmath>
+#include <memory>
 
 namespace Kelvane_lib::test {
 
@@ -59,9 +60,12 @@ TEST_F(WorldRules, LineCrossingOnALoopedTrack)
         {10.0f, 20.0f, 20.0f, false},       // both ends strict
         {10.0f, 20.0f, 10.0f, false},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(w.CheckLineCross(c.previous, c.current, c.line), c.crossed)
-            << c.previous << " -> " << c.current << " over " << c.line;
+    for (const auto& c : cases) {
+        bool crossed = false;
+        const std::string log = CapturedOutput([&] { crossed = w.CheckLineCross(c.previous, c.current, c.line); });
+        EXPECT_EQ(crossed, c.crossed) << c.previous << " -> " << c.current << " over " << c.line;
+        EXPECT_EQ(log.rfind("CheckCross: ", 0) == 0, c.crossed) << log;
+    }
     EXPECT_FLOAT_EQ(w.UnwrapDistance(L - 5.0f, 5.0f), -5.0f);
     EXPECT_FLOAT_EQ(w.UnwrapDistance(5.0f, L - 5.0f), L + 5.0f);
     EXPECT_FLOAT_EQ(w.UnwrapDistance(100.0f, 50.0f), 100.0f);
@@ -69,11 +73,17 @@ TEST_F(WorldRules, LineCrossingOnALoopedTrack)
 
 TEST(WorldLines, LineCrossingOnAnOpenTrack)
 {
-    World w;
-    EXPECT_TRUE(w.CheckLineCross(10.0f, 20.0f, 15.0f));
-    EXPECT_FALSE(w.CheckLineCross(995.0f, 5.0f, 0.0f)) << "no seam to cross";
-    EXPECT_FALSE(w.CheckLineCross(20.0f, 10.0f, 15.0f));
-    EXPECT_FLOAT_EQ(w.UnwrapDistance(995.0f, 5.0f), 995.0f);
+    // A world that is not set up has no looped track.
+    auto w = std::make_unique<World>();
+    const std::string log = CapturedOutput([&] {
+        EXPECT_TRUE(w->CheckLineCross(10.0f, 20.0f, 15.0f));
+        EXPECT_FALSE(w->CheckLineCross(995.0f, 5.0f, 0.0f)) << "no seam to cross";
+        EXPECT_FALSE(w->CheckLineCross(20.0f, 10.0f, 15.0f));
+        EXPECT_FLOAT_EQ(w->UnwrapDistance(995.0f, 5.0f), 995.0f);
+        w.reset();
+    });
+    EXPECT_EQ(log.find("CheckCross: 10.000000,20.000000, 15.000000
+"), 0u) << log;
 }
 
 TEST(WorldLines, EstimatesOfAnEndedRace)

@@ -82,8 +82,7 @@ TEST(WorldLines, LineCrossingOnAnOpenTrack)
         EXPECT_FLOAT_EQ(w->UnwrapDistance(995.0f, 5.0f), 995.0f);
         w.reset();
     });
-    EXPECT_EQ(log.find("CheckCross: 10.000000,20.000000, 15.000000
-"), 0u) << log;
+    EXPECT_EQ(log.find("CheckCross: 10.000000,20.000000, 15.000000\n"), 0u) << log;
 }
 
 TEST(WorldLines, EstimatesOfAnEndedRace)

@@ -38,6 +38,19 @@ protected:
             DestroyWindow(window);
     }
 
+    // A pixel of a colour surface, the back buffer when none is given.
+    D3DCOLOR Pixel(UINT x, UINT y, IDirect3DSurface9* surface = nullptr)
+    {
+        IDirect3DSurface9* back = surface;
+        if (!back)
+            device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
+        D3DCOLOR c = 0;
+        EXPECT_TRUE(compat::d3d9::ReadPixel(back, x, y, &c));
+        if (!surface)
+            back->Release();
+        return c;
+    }
+
     IDirect3D9* d3d = nullptr;
     IDirect3DDevice9* device = nullptr;
     HWND window = nullptr;
@@ -93,19 +106,6 @@ protected:
             if (o)
                 o->Release();
         DeviceTest::TearDown();
-    }
-
-    // A pixel of a colour surface, the back buffer when none is given.
-    D3DCOLOR Pixel(UINT x, UINT y, IDirect3DSurface9* surface = nullptr)
-    {
-        IDirect3DSurface9* back = surface;
-        if (!back)
-            device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
-        D3DCOLOR c = 0;
-        EXPECT_TRUE(compat::d3d9::ReadPixel(back, x, y, &c));
-        if (!surface)
-            back->Release();
-        return c;
     }
 
     IDirect3DVertexDeclaration9* declaration = nullptr;

@@ -98,12 +98,14 @@ void AIController::Update(float /*dt*/, VehicleControls& controls)
 {
     controls.Clear();
     m_fBaseSpeed = m_fTargetSpeed = 10.0f * m_fDifficulty + 25.0f;
+    const TrackSplines* splines = m_pWorld->GetTrackSplines();
+    if (!splines)
+        return; // no race line to follow
     const TrackSample& s = m_pPlayer->GetTrackSample();
     const float* e = m_pPlayer->GetExtents();
     const bool passing = PlanPass(s, e);
     SlowBehindRiders(e);
 
-    const TrackSplines* splines = m_pWorld->GetTrackSplines();
     splines->Sample(s.distance + 10.0f * m_fDifficulty + 30.0f, m_lookAhead);
     if (!passing) {
         const float bend = Clamp(AngleDelta(GroundAngle(s.centreDirection), GroundAngle(m_lookAhead.centreDirection)),

@@ -22,15 +22,6 @@ namespace {
 
 LevelHooks g_levelHooks;
 
-void Progress(int percent)
-{
-    const GameDataHooks& hooks = GameData::GetHooks();
-    if (hooks.setLoadingProgress)
-        hooks.setLoadingProgress(percent);
-    if (hooks.renderLoading)
-        hooks.renderLoading(true);
-}
-
 // True when the track data file and the track scene are both loose files and the scene was written
 // after the data: the data no longer describes the scene.
 bool IsOlderThanScene(const char* path, const LevelDesc* desc)
@@ -66,6 +57,15 @@ IntroCamera::IntroCamera(const lSharedPtr<lSceneCamera>& cameraNode, const lShar
     : camera(cameraNode), animation(animationNode), baseMatrix(base), currentMatrix(base),
       eyePosition(0.0f, 0.0f, 0.0f), forward(0.0f, 0.0f, 0.0f)
 {
+}
+
+void Level::Progress(int percent)
+{
+    const GameDataHooks& hooks = GameData::GetHooks();
+    if (hooks.setLoadingProgress)
+        hooks.setLoadingProgress(percent);
+    if (hooks.renderLoading)
+        hooks.renderLoading(true);
 }
 
 void Level::SetHooks(const LevelHooks& hooks) { g_levelHooks = hooks; }

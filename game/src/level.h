@@ -113,6 +113,8 @@ public:
     Level& operator=(const Level&) = delete;
 
     static void SetHooks(const LevelHooks& hooks);
+    // The loading screen's progress (0 to 100) and one redraw, through the data layer's hooks.
+    static void Progress(int percent);
     static const LevelHooks& GetHooks();
     // "<section name>.pc.trk".
     static lString GetDataPath(const LevelDesc& desc);
@@ -202,6 +204,9 @@ private:
     float m_fDrawnMin = 0.0f;
     float m_fDrawnMax = 0.0f;
 };
+
+// A box's record in the track data file: 108 bytes.
+void SerializeLevelBox(lOldArchive& archive, LevelObbBox& box);
 
 // Byte-wise equality including the terminating NUL.
 bool NameEquals(const char* a, const lString& b);

@@ -3,7 +3,6 @@
 // blended meshes, sky light, lights, light nodes. Reading refuses what no writer produces: unknown
 // versions, counts beyond the bytes left, box links and mesh ranges outside their lists, stand-alone
 // nodes that name a parent, pickups of no known type.
-#include "gamedatahooks.h"
 #include "level.h"
 #include "levelarchive.h"
 
@@ -26,15 +25,6 @@ constexpr uint32_t kMinObjectBytes = 48;
 constexpr uint32_t kPickupBytes = 16;
 constexpr uint32_t kPropBytes = 64 + 4;
 constexpr uint32_t kBoxBytes = 108;
-
-void Progress(int percent)
-{
-    const GameDataHooks& hooks = GameData::GetHooks();
-    if (hooks.setLoadingProgress)
-        hooks.setLoadingProgress(percent);
-    if (hooks.renderLoading)
-        hooks.renderLoading(true);
-}
 
 // A node that stands alone in the level cannot have a parent; a file that says otherwise would have
 // two owners free it.
@@ -86,18 +76,25 @@ void SerializeMeshes(lOldArchive& archive, lArray<lSceneMesh*>& list, int progre
         for (uint32_t i = 0; i < count && !archive.IsFailed(); ++i) {
             list[first + int(i)] = ReadNode<lSceneMesh>(archive);
             if (i % 20 == 0)
-                Progress(progressBase + int(15 * uint64_t(i) / count));
+                Level::Progress(progressBase + int(15 * uint64_t(i) / count));
         }
         return;
     }
     for (int i = 0; i < list.Size(); ++i) {
         archive.SerializeOwned<lSceneMesh>(list[i]);
         if (i % 20 == 0)
-            Progress(progressBase + int(15 * int64_t(i) / list.Size()));
+            Level::Progress(progressBase + int(15 * int64_t(i) / list.Size()));
     }
 }
 
-void SerializeBox(lOldArchive& archive, LevelObbBox& box)
+bool RangeInside(uint32_t first, uint32_t count, int size) { return uint64_t(first) + count <= uint64_t(size); }
+
+// Children come after their parent in the list, so walking the tree always ends.
+bool ChildInside(int32_t child, int self, int size) { return child == 0 || (child > self && child < size); }
+
+} // namespace
+
+void SerializeLevelBox(lOldArchive& archive, LevelObbBox& box)
 {
     Matrix(archive, box.inverseMatrix);
     Vector3(archive, box.halfExtents);
@@ -110,13 +107,6 @@ void SerializeBox(lOldArchive& archive, LevelObbBox& box)
     F32(archive, box.trackMin);
     F32(archive, box.trackMax);
 }
-
-bool RangeInside(uint32_t first, uint32_t count, int size) { return uint64_t(first) + count <= uint64_t(size); }
-
-// Children come after their parent in the list, so walking the tree always ends.
-bool ChildInside(int32_t child, int self, int size) { return child == 0 || (child > self && child < size); }
-
-} // namespace
 
 bool Level::Serialize(lOldArchive& archive)
 {
@@ -151,11 +141,15 @@ bool Level::Serialize(lOldArchive& archive)
             Matrix(archive, base);
             m_pIntroCamera = lSharedPtr<IntroCamera>(new IntroCamera(camera, animation, base));
         } else {
+            // A level read from a file without an intro camera writes the default one a build makes
+            // when the scene has none, so what it writes reads back.
             IntroCamera* intro = m_pIntroCamera.Get();
+            lSceneCamera defaultCamera;
+            lAnimNode defaultPath;
             lmMatrix4 base;
             lmMatrix4::Identity(base);
-            archive.SerializeOwned<lSceneCamera>(intro ? intro->camera.Get() : nullptr);
-            archive.SerializeOwned<lAnimNode>(intro ? intro->animation.Get() : nullptr);
+            archive.SerializeOwned<lSceneCamera>(intro && intro->camera ? intro->camera.Get() : &defaultCamera);
+            archive.SerializeOwned<lAnimNode>(intro && intro->animation ? intro->animation.Get() : &defaultPath);
             Matrix(archive, intro ? intro->baseMatrix : base);
         }
     }
@@ -217,7 +211,7 @@ bool Level::Serialize(lOldArchive& archive)
     lSharedPtr<LevelMeshTree> tree = m_pMeshTree ? m_pMeshTree : lSharedPtr<LevelMeshTree>(new LevelMeshTree);
     if (Count(archive, tree->boxes, kBoxBytes)) {
         for (LevelObbBox& box : tree->boxes)
-            SerializeBox(archive, box);
+            SerializeLevelBox(archive, box);
     }
     SerializeMeshes(archive, tree->opaqueMeshes, 25);
     SerializeMeshes(archive, tree->blendedMeshes, 40);

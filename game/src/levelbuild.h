@@ -58,7 +58,7 @@ struct LevelBoxNode {
     int32_t childA = -1;
     int32_t childB = -1;
 };
-// The boxes over the world mesh; node 0 is the root.
+// The boxes of the OBB tree over the world mesh; node 0 is the root.
 lArray<LevelBoxNode> LevelBoxNodes(const lSceneMesh& world);
 // The world mesh's surfaces sorted under the boxes: returns the new box's index.
 int32_t AddLevelBox(LevelMeshTree& tree, const lArray<LevelBoxNode>& nodes, int32_t node, const lSceneMesh& world);

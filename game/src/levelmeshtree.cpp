@@ -3,6 +3,7 @@
 // of track each box lies near.
 #include "levelbuild.h"
 
+#include "obb.h"
 #include "trackdesc.h"
 
 #include "kelvane/platform/llog.h"
@@ -15,6 +16,8 @@ namespace Kelvane_lib {
 
 namespace {
 
+constexpr int32_t kObbLeafMinimum = 250000;
+constexpr int32_t kObbDepth = 1;
 constexpr float kTrackReach = 100.0f;
 
 bool IsFoliage(const lString& name)
@@ -123,30 +126,39 @@ int32_t AddLevelBox(LevelMeshTree& tree, const lArray<LevelBoxNode>& nodes, int3
     return index;
 }
 
+namespace {
+
+// Copies the OBB tree's node and those below it, children after their parent; returns its index.
+int32_t CopyNode(lArray<LevelBoxNode>& nodes, const lObbTree::Node& node)
+{
+    const int32_t index = nodes.AddDefault();
+    nodes[index].inverseMatrix = node.m_matrix;
+    nodes[index].halfExtents = node.m_vHalfExtents;
+    if (!node.m_pFirstChild && !node.m_pSecondChild) {
+        for (int32_t k = 0; k < node.m_iTriangleCount && node.m_pTriangles; ++k)
+            nodes[index].triangles.Append(node.m_pTriangles[k]);
+        return index;
+    }
+    const int32_t first = node.m_pFirstChild ? CopyNode(nodes, *node.m_pFirstChild) : -1;
+    const int32_t second = node.m_pSecondChild ? CopyNode(nodes, *node.m_pSecondChild) : -1;
+    nodes[index].childA = first;
+    nodes[index].childB = second;
+    return index;
+}
+
+} // namespace
+
 lArray<LevelBoxNode> LevelBoxNodes(const lSceneMesh& world)
 {
-    // One box over the whole world mesh, holding every triangle in order.
-    lArray<LevelBoxNode> nodes;
-    LevelBoxNode& root = nodes[nodes.AddDefault()];
-    lmAABox bounds;
-    int32_t triangles = 0;
+    lObbTree obb;
     for (const lSceneMeshSurface& surface : world.m_surfaceList) {
-        for (const lSceneMeshVertex& v : surface.m_vertices)
-            bounds.Extend(lmVector3(v.m_position[0], v.m_position[1], v.m_position[2]));
-        triangles += surface.m_indices.Size() / 3;
+        obb.AddMesh(surface.m_vertices.Data(), sizeof(lSceneMeshVertex), uint32_t(surface.m_vertices.Size()),
+                    surface.m_indices.Data(), 6, uint32_t(surface.m_indices.Size()), int32_t(surface.m_uCullMode));
     }
-    for (int32_t g = 0; g < triangles; ++g)
-        root.triangles.Append(g);
-    lmMatrix4::Identity(root.inverseMatrix);
-    root.halfExtents = lmVector3(0.0f, 0.0f, 0.0f);
-    if (!bounds.IsEmpty()) {
-        lmVector3 centre;
-        bounds.GetCentre(centre);
-        bounds.GetHalfExtents(root.halfExtents);
-        root.inverseMatrix[3][0] = -centre.x;
-        root.inverseMatrix[3][1] = -centre.y;
-        root.inverseMatrix[3][2] = -centre.z;
-    }
+    obb.Build(kObbLeafMinimum, kObbDepth);
+    lArray<LevelBoxNode> nodes;
+    if (obb.m_pNodes && obb.m_iNodeCount > 0)
+        CopyNode(nodes, obb.m_pNodes[0]);
     return nodes;
 }
 

@@ -312,6 +312,8 @@ public:
 
 private:
     void ForceStatePage();
+    void MoveVertically(int direction);
+    void MoveSideways(int direction);
     void MakeCurrentAlone(MenuPage* page);
     void ResetName();
     void UnlockStep();

@@ -58,16 +58,34 @@ void Menu::ResetLocks()
         cup->unlocked = cup->unlockedAtStart;
 }
 
+namespace {
+
+// The first reward of the list that is still locked and earned by the place (a threshold of -1, or
+// one not below the place) is unlocked; its index, or -1 when there is none.
+template <class Desc>
+int UnlockFirst(const lArray<int32_t>& rewards, const lArray<int32_t>& places, Desc* (*entry)(int), int place)
+{
+    for (int i = 0; i < rewards.Size(); ++i) {
+        Desc* reward = entry(rewards[i]);
+        const int threshold = i < places.Size() ? places[i] : -1;
+        if (reward && !reward->unlocked && (threshold == -1 || threshold >= place)) {
+            MenuDescs::Unlock(*reward);
+            return rewards[i];
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
 void Menu::UnlockAll()
 {
-    for (int i = 0; VehicleDesc* vehicle = MenuDescs::Vehicle(i); ++i) {
-        vehicle->unlocked = true;
-        vehicle->hidden = false;
-    }
+    for (int i = 0; VehicleDesc* vehicle = MenuDescs::Vehicle(i); ++i)
+        MenuDescs::Unlock(*vehicle);
     for (int i = 0; LevelDesc* track = MenuDescs::Track(i); ++i)
-        track->unlocked = true;
+        MenuDescs::Unlock(*track);
     for (int i = 0; TournamentDesc* cup = MenuDescs::Cup(i); ++i)
-        cup->unlocked = true;
+        MenuDescs::Unlock(*cup);
 }
 
 void Menu::UnlockStep()
@@ -77,38 +95,14 @@ void Menu::UnlockStep()
     if (!cup)
         return;
     const int place = FindPlayerStanding() < 0 ? 0 : FindPlayerStanding();
-    const auto earned = [place](const lArray<int32_t>& places, int i) {
-        const int threshold = i < places.Size() ? places[i] : -1;
-        return threshold == -1 || threshold >= place;
-    };
-    for (int i = 0; i < cup->unlockedCups.Size(); ++i) {
-        TournamentDesc* reward = MenuDescs::Cup(cup->unlockedCups[i]);
-        if (reward && !reward->unlocked && earned(cup->unlockedCupPlaces, i)) {
-            reward->unlocked = true;
-            m_iUnlockedCup = cup->unlockedCups[i];
-            ++m_iUnlockCount;
-            return;
-        }
-    }
-    for (int i = 0; i < cup->unlockedTracks.Size(); ++i) {
-        LevelDesc* reward = MenuDescs::Track(cup->unlockedTracks[i]);
-        if (reward && !reward->unlocked && earned(cup->unlockedTrackPlaces, i)) {
-            reward->unlocked = true;
-            m_iUnlockedTrack = cup->unlockedTracks[i];
-            ++m_iUnlockCount;
-            return;
-        }
-    }
-    for (int i = 0; i < cup->unlockedVehicles.Size(); ++i) {
-        VehicleDesc* reward = MenuDescs::Vehicle(cup->unlockedVehicles[i]);
-        if (reward && !reward->unlocked && earned(cup->unlockedVehiclePlaces, i)) {
-            reward->unlocked = true;
-            reward->hidden = false;
-            m_iUnlockedVehicle = cup->unlockedVehicles[i];
-            ++m_iUnlockCount;
-            return;
-        }
-    }
+    m_iUnlockedCup = UnlockFirst(cup->unlockedCups, cup->unlockedCupPlaces, &MenuDescs::Cup, place);
+    if (m_iUnlockedCup < 0)
+        m_iUnlockedTrack = UnlockFirst(cup->unlockedTracks, cup->unlockedTrackPlaces, &MenuDescs::Track, place);
+    if (m_iUnlockedCup < 0 && m_iUnlockedTrack < 0)
+        m_iUnlockedVehicle =
+            UnlockFirst(cup->unlockedVehicles, cup->unlockedVehiclePlaces, &MenuDescs::Vehicle, place);
+    if (m_iUnlockedCup >= 0 || m_iUnlockedTrack >= 0 || m_iUnlockedVehicle >= 0)
+        ++m_iUnlockCount;
 }
 
 void Menu::ResetName()
@@ -439,48 +433,28 @@ void Menu::Back()
         PushPopup(&g_saveFlowPage);
 }
 
-void Menu::MoveUp()
-{
-    if (!StateTakesPageInput(m_state) || !m_pCurrentPage || m_pCurrentPage->kind != MenuPage_List)
-        return;
-    MenuPage& page = *m_pCurrentPage;
-    const int start = page.selected;
-    int at = start;
-    if (at > 0) {
-        --at;
-        while (at >= 0 && at < page.itemCount && page.IsItemHidden(at))
-            --at;
-        if (at < 0)
-            at = start;
-    }
-    if (at != start) {
-        page.selected = at;
-        m_iSlideFrom = start;
-        m_fSlideTimer = m_fSlideDuration;
-        PlaySound(MenuSound_Change);
-    }
-}
+void Menu::MoveUp() { MoveVertically(-1); }
+void Menu::MoveDown() { MoveVertically(+1); }
+void Menu::MoveLeft() { MoveSideways(-1); }
+void Menu::MoveRight() { MoveSideways(+1); }
 
-void Menu::MoveDown()
+// Up (-1) or down (+1) a list, past hidden items; no wrap, and no move when only hidden items lie
+// that way.
+void Menu::MoveVertically(int direction)
 {
     if (!StateTakesPageInput(m_state) || !m_pCurrentPage || m_pCurrentPage->kind != MenuPage_List)
         return;
     MenuPage& page = *m_pCurrentPage;
     const int start = page.selected;
-    int at = start;
-    if (at < page.itemCount - 1) {
-        ++at;
-        while (at < page.itemCount && page.IsItemHidden(at))
-            ++at;
-        if (at >= page.itemCount)
-            at = start;
-    }
-    if (at != start) {
-        page.selected = at;
-        m_iSlideFrom = start;
-        m_fSlideTimer = m_fSlideDuration;
-        PlaySound(MenuSound_Change);
-    }
+    int at = start + direction;
+    while (at >= 0 && at < page.itemCount && page.IsItemHidden(at))
+        at += direction;
+    if (at < 0 || at >= page.itemCount || start < 0 || start >= page.itemCount)
+        return;
+    page.selected = at;
+    m_iSlideFrom = start;
+    m_fSlideTimer = m_fSlideDuration;
+    PlaySound(MenuSound_Change);
 }
 
 namespace {
@@ -514,13 +488,16 @@ bool StepListItem(MenuPage& page, int direction)
 
 } // namespace
 
-void Menu::MoveLeft()
+// Left (-1) or right (+1): the answer of a question popup, a toggle or range on a list, or the next
+// entry of a carousel (the three model carousels spin there; no carousel wraps).
+void Menu::MoveSideways(int direction)
 {
     if (m_state == MenuState_PopUp) {
         if (m_pCurrentPopup && m_pCurrentPopup->HasItems()) {
             const MenuItem item = m_pCurrentPopup->GetItem(0);
-            if (item.type == MenuItem_YesNo && item.value == 1) {
-                m_pCurrentPopup->SetItemValue(0, 0);
+            const int answer = direction < 0 ? 0 : 1;
+            if (item.type == MenuItem_YesNo && item.value != answer) {
+                m_pCurrentPopup->SetItemValue(0, answer);
                 PlaySound(MenuSound_Change);
             }
         }
@@ -530,38 +507,7 @@ void Menu::MoveLeft()
         return;
     MenuPage& page = *m_pCurrentPage;
     if (page.kind == MenuPage_List) {
-        if (StepListItem(page, -1))
-            PlaySound(MenuSound_Change);
-    } else if (page.kind == MenuPage_Carousel && page.selected > 0) {
-        if (&page == &g_vehiclePage || &page == &g_trackPage || &page == &g_tournamentPage) {
-            if (m_fCarouselSpin == 0.0f) {
-                m_fCarouselSpin = -1.0f;
-                PlaySound(MenuSound_Swoosh);
-            }
-        } else {
-            --page.selected;
-            PlaySound(MenuSound_Change);
-        }
-    }
-}
-
-void Menu::MoveRight()
-{
-    if (m_state == MenuState_PopUp) {
-        if (m_pCurrentPopup && m_pCurrentPopup->HasItems()) {
-            const MenuItem item = m_pCurrentPopup->GetItem(0);
-            if (item.type == MenuItem_YesNo && item.value == 0) {
-                m_pCurrentPopup->SetItemValue(0, 1);
-                PlaySound(MenuSound_Change);
-            }
-        }
-        return;
-    }
-    if (!StateTakesPageInput(m_state) || !m_pCurrentPage)
-        return;
-    MenuPage& page = *m_pCurrentPage;
-    if (page.kind == MenuPage_List) {
-        if (StepListItem(page, +1))
+        if (StepListItem(page, direction))
             PlaySound(MenuSound_Change);
         return;
     }
@@ -574,15 +520,15 @@ void Menu::MoveRight()
         count = m_iTrackCount;
     else if (&page == &g_tournamentPage || &page == &g_tournamentRankingsPage)
         count = m_iCupCount;
-    if (page.selected >= count - 1)
+    if (direction < 0 ? page.selected <= 0 : page.selected >= count - 1)
         return;
     if (&page == &g_vehiclePage || &page == &g_trackPage || &page == &g_tournamentPage) {
         if (m_fCarouselSpin == 0.0f) {
-            m_fCarouselSpin = 1.0f;
+            m_fCarouselSpin = static_cast<float>(direction);
             PlaySound(MenuSound_Swoosh);
         }
     } else {
-        ++page.selected;
+        page.selected += direction;
         PlaySound(MenuSound_Change);
     }
 }

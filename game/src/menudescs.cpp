@@ -2,6 +2,8 @@
 
 #include "cupdesc.h"
 #include "descriptions.h"
+#include "trackdesc.h"
+#include "vehicledesc.h"
 
 namespace Kelvane_lib {
 
@@ -18,6 +20,15 @@ LevelDesc* MenuDescs::Track(int index)
 VehicleDesc* MenuDescs::Vehicle(int index)
 {
     return index >= 0 && index < GameData::GetVehicleCount() ? GameData::GetVehicleDesc(index) : nullptr;
+}
+
+void MenuDescs::Unlock(TournamentDesc& cup) { cup.unlocked = true; }
+void MenuDescs::Unlock(LevelDesc& track) { track.unlocked = true; }
+
+void MenuDescs::Unlock(VehicleDesc& vehicle)
+{
+    vehicle.unlocked = true;
+    vehicle.hidden = false;
 }
 
 int MenuDescs::CupTrackCount(int cup)

@@ -17,6 +17,11 @@ TournamentDesc* Cup(int index);
 LevelDesc* Track(int index);
 VehicleDesc* Vehicle(int index);
 
+// An unlocked vehicle is no longer hidden either.
+void Unlock(TournamentDesc& cup);
+void Unlock(LevelDesc& track);
+void Unlock(VehicleDesc& vehicle);
+
 int CupTrackCount(int cup);
 // The first track of a cup, -1 when it has none.
 int CupFirstTrack(int cup);

@@ -42,12 +42,12 @@ uint32_t UnlockMask(Desc* (*entry)(int))
     return mask;
 }
 
-template <class Desc, class Unlock>
-void ApplyUnlockMask(Desc* (*entry)(int), uint32_t mask, Unlock unlock)
+template <class Desc>
+void ApplyUnlockMask(Desc* (*entry)(int), uint32_t mask)
 {
     for (int i = 0; i < kSaveMaskBits; ++i)
         if (Desc* desc = entry(i); desc && (mask & (1u << i)))
-            unlock(*desc);
+            MenuDescs::Unlock(*desc);
 }
 
 bool DevicePresent(lStorage& storage, int device)
@@ -112,12 +112,9 @@ bool Menu::ReadSave(const uint8_t* payload, int32_t size)
 
     ResetLocks();
     ResetRankings();
-    ApplyUnlockMask(&MenuDescs::Vehicle, data.vehicleMask, [](VehicleDesc& v) {
-        v.unlocked = true;
-        v.hidden = false;
-    });
-    ApplyUnlockMask(&MenuDescs::Track, data.trackMask, [](LevelDesc& t) { t.unlocked = true; });
-    ApplyUnlockMask(&MenuDescs::Cup, data.cupMask, [](TournamentDesc& c) { c.unlocked = true; });
+    ApplyUnlockMask(&MenuDescs::Vehicle, data.vehicleMask);
+    ApplyUnlockMask(&MenuDescs::Track, data.trackMask);
+    ApplyUnlockMask(&MenuDescs::Cup, data.cupMask);
 
     m_tournamentRecords = data.records;
     m_bestTimes = data.bestTimes;

@@ -3,6 +3,7 @@
 #include "computerrider.h"
 #include "descriptions.h"
 #include "options.h"
+#include "playerbindings.h"
 #include "racerhooks.h"
 #include "raceworld.h"
 #include "tracksplines.h"
@@ -14,8 +15,6 @@
 #include "kelvane/input/linput.h"
 #include "kelvane/platform/llog.h"
 #include "kelvane/platform/lrandom.h"
-
-#include <cmath>
 
 namespace Kelvane_lib {
 
@@ -39,38 +38,7 @@ bool Held(int control)
     return input && input->m_controls[0][control] != 0.0f;
 }
 
-PlayerBindings ReadBindings()
-{
-    PlayerBindings bindings;
-    if (void (*read)(PlayerBindings&) = GetRacerHooks().readBindings)
-        read(bindings);
-    return bindings;
-}
-
 } // namespace
-
-float SteerFromBindings(const PlayerBindings& b, bool mirrored)
-{
-    float s = 0.0f;
-    if (b.m_bPadSteerShared) {
-        const float v = b.m_fPadSteerValue;
-        if (std::fabs(v) >= 0.2f)
-            s = (v > 0.0f ? v - 0.2f : v + 0.2f) * 1.25f;
-        if (b.m_bExtraSteerLeft)
-            s = -1.0f;
-        if (b.m_bExtraSteerRight)
-            s = 1.0f;
-    } else if (b.m_bPadSteerLeft || b.m_bExtraSteerLeft) {
-        s = -1.0f;
-    } else if (b.m_bPadSteerRight || b.m_bExtraSteerRight) {
-        s = 1.0f;
-    }
-    if (b.m_bSteerLeftKey)
-        s = -1.0f;
-    else if (b.m_bSteerRightKey)
-        s = 1.0f;
-    return mirrored ? -s : s;
-}
 
 Player::Player(RaceWorld* world, int32_t vehicleIndex, int32_t number, bool computer, float gridForwardOffset,
                float gridLateral)
@@ -170,7 +138,7 @@ void Player::Update(float dt)
         }
     }
 
-    const PlayerBindings bindings = m_bComputer ? PlayerBindings() : ReadBindings();
+    const PlayerBindings bindings = m_bComputer ? PlayerBindings() : ReadPlayerBindings();
     const bool controllerDrives = ControllerDrives();
     if (m_pWorld->IsRaceStarted()) {
         if (controllerDrives)

@@ -164,8 +164,4 @@ private:
     float m_fSpeedScale = 1.0f;
 };
 
-// The steering the human's bindings ask for: an analog pad axis with its dead zone, pad buttons, the
-// third bindings, and the keys over all of them; reversed while mirrored.
-float SteerFromBindings(const PlayerBindings& bindings, bool mirrored);
-
 } // namespace Kelvane_lib

@@ -1,12 +1,9 @@
 #include "worldlink.h"
 
 #include "appframehooks.h"
-#include "bindings.h"
-#include "controls.h"
 #include "menulink.h"
 #include "pickup.h"
 #include "player.h"
-#include "racerhooks.h"
 
 #include "kelvane/mesh/lmeshgeom.h"
 
@@ -15,8 +12,6 @@ namespace Kelvane_lib {
 namespace {
 
 GameWorld* CreateWorld() { return new WorldLink(); }
-
-bool Pressed(int32_t a, int32_t b) { return Controls::IsPressed(a) || Controls::IsPressed(b); }
 
 } // namespace
 
@@ -61,21 +56,6 @@ float WorldLink::GetPlayerBestLapTime(int32_t player)
     return p ? p->GetBestLapTime() : 0.0f;
 }
 
-void ReadPlayerBindings(PlayerBindings& b)
-{
-    b.m_bBrake = Pressed(GetKeyBrake(), GetPadBrake());
-    b.m_bAccelerate = Pressed(GetKeyAccelerate(), GetPadAccelerate());
-    b.m_bSteerLeftKey = Controls::IsPressed(GetKeySteerLeft());
-    b.m_bSteerRightKey = Controls::IsPressed(GetKeySteerRight());
-    b.m_bPadSteerShared = GetPadSteerLeft() == GetPadSteerRight();
-    b.m_fPadSteerValue = Controls::GetValue(GetPadSteerLeft());
-    b.m_bPadSteerLeft = Controls::IsPressed(GetPadSteerLeft());
-    b.m_bPadSteerRight = Controls::IsPressed(GetPadSteerRight());
-    b.m_bExtraSteerLeft = Controls::IsPressed(GetExtraSteerLeft());
-    b.m_bExtraSteerRight = Controls::IsPressed(GetExtraSteerRight());
-    b.m_bUsePickup = Pressed(GetKeyUsePickup(), GetPadUsePickup());
-}
-
 void RegisterWorldLink()
 {
     GameLinks links = GetGameLinks();
@@ -89,9 +69,6 @@ void RegisterWorldLink()
     AppFrame::SetHooks(frame);
 
     RegisterPickupHooks();
-    RacerHooks hooks = GetRacerHooks();
-    hooks.readBindings = &ReadPlayerBindings;
-    SetRacerHooks(hooks);
 }
 
 } // namespace Kelvane_lib

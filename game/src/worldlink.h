@@ -1,5 +1,5 @@
 // The race world as the game object sees it (GameWorld over World), and its registration: the game
-// object's world factory, the human racer's bindings and the racers' pickups.
+// object's world factory and the racers' pickups.
 #pragma once
 
 #include "gamelinks.h"
@@ -43,12 +43,8 @@ private:
     World m_world;
 };
 
-// The human racer's driving bindings as pressed now.
-struct PlayerBindings;
-void ReadPlayerBindings(PlayerBindings& out);
-
-// Makes the game object build a WorldLink, gives the racers the bindings and the pickups, and puts the
-// mesh colliders the track needs into the collision start-up. Other links are kept.
+// Makes the game object build a WorldLink, gives the racers the pickups, and puts the mesh colliders
+// the track needs into the collision start-up. Other links are kept.
 void RegisterWorldLink();
 
 } // namespace Kelvane_lib

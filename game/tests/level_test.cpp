@@ -102,6 +102,22 @@ TEST_F(LevelFile, TheRingTrackBuildsWritesItsDataAndReadsItBackIdentical)
     EXPECT_EQ(tree->boxes[0].opaqueCount, 2u);
     EXPECT_EQ(tree->boxes[0].blendedCount, 1u);
     EXPECT_EQ(tree->opaqueMeshes[0]->m_surfaceList[0].m_vertices.Size(), 2 * test::kRingSegments);
+    // The root box holds everything drawn.
+    const LevelObbBox& rootBox = tree->boxes[0];
+    for (const lArray<lSceneMesh*>* list : {&tree->opaqueMeshes, &tree->blendedMeshes}) {
+        for (const lSceneMesh* mesh : *list) {
+            for (const lSceneMeshVertex& v : mesh->m_surfaceList[0].m_vertices) {
+                lmVector3 local;
+                lmMatrix4::TransformPoint(local, lmVector3(v.m_position[0], v.m_position[1], v.m_position[2]),
+                                          rootBox.inverseMatrix);
+                EXPECT_LE(std::fabs(local.x), rootBox.halfExtents.x + 1e-3f);
+                EXPECT_LE(std::fabs(local.y), rootBox.halfExtents.y + 1e-3f);
+                EXPECT_LE(std::fabs(local.z), rootBox.halfExtents.z + 1e-3f);
+            }
+        }
+    }
+    EXPECT_LE(rootBox.trackMin, 0.0f);
+    EXPECT_GE(rootBox.trackMax, splines->GetLength());
     EXPECT_EQ(tree->blendedMeshes[0]->m_surfaceList[0].m_pMaterial->m_uBlendMode, 1u);
     EXPECT_TRUE(tree->opaqueMeshes[1]->m_surfaceList[0].m_pMaterial->m_bMark); // "tree" material
     const lSceneMeshMaterial::Layer& road = tree->opaqueMeshes[0]->m_surfaceList[0].m_pMaterial->m_layers[1];
@@ -214,6 +230,9 @@ TEST_F(LevelFile, OlderVersionsLeaveOutTheirMissingFields)
         // Whatever was read, the writer puts out the current version with every field.
         const std::vector<uint8_t> saved = SavedLevel(level);
         EXPECT_EQ(saved[8], Level::kFileVersion);
+        Level again(nullptr);
+        ASSERT_TRUE(test::LoadLevel(again, m_dir, saved)) << c.version;
+        EXPECT_EQ(SavedLevel(again), saved) << c.version;
     }
 }
 
@@ -257,8 +276,8 @@ TEST_F(LevelFile, DiagnosticsTakeThePlaceOfLighting)
     EXPECT_TRUE(Contains(log, "WARNING: Vertex data contains 54 UV overlimits\n")) << log;
     EXPECT_FALSE(Contains(log, "Lighting world mesh")) << log;
     const lSceneMeshSurface& road = level->GetMeshTree()->opaqueMeshes[0]->m_surfaceList[0];
-    EXPECT_EQ(road.m_vertices[0].m_colour[0], 0.2f); // v = 0
-    EXPECT_EQ(road.m_vertices[road.m_vertices.Size() - 1].m_colour[2], 1.0f); // v = 31
+    for (const lSceneMeshVertex& v : road.m_vertices)
+        EXPECT_EQ(v.m_colour[2], v.m_v > 4.0f ? 1.0f : 0.2f) << v.m_v;
 }
 
 TEST_F(LevelFile, FieldsNoWriterProducesAreRefused)
@@ -320,45 +339,9 @@ TEST_F(LevelFile, FieldsNoWriterProducesAreRefused)
     EXPECT_TRUE(test::LoadLevel(level, m_dir, test::WriteLevelFile(sound)));
 }
 
-TEST_F(LevelFile, TracksThatCannotBeRacedSayWhy)
-{
-    struct Case {
-        const char* what;
-        std::function<void(LevelDesc&, test::RingScene&)> make;
-        const char* line;
-        bool saved;
-    } cases[] = {
-        {"no scene", [](LevelDesc& d, test::RingScene&) { d.model = "3d/tracks/none.scn"; },
-         "ERROR: Failed to load level\n", false},
-        {"no race lines", [](LevelDesc&, test::RingScene& s) { s.raceLines = false; },
-         "ERROR: Unable to create race line (are race lines named correctly in INI file?)\n", true},
-        {"no collision surface", [](LevelDesc& d, test::RingScene&) { d.bFullCollisionSet = false; },
-         "Point 0, did not collapse onto surface\n", true},
-        {"no intro camera", [](LevelDesc&, test::RingScene& s) { s.introCamera = false; },
-         "Searching for introcam...Not found\n", true},
-    };
-    for (const Case& c : cases) {
-        TempDir dir;
-        GameData::SetRoot(dir.Path().c_str());
-        LevelDesc desc = RingDesc();
-        test::RingScene scene;
-        c.make(desc, scene);
-        WriteRingScene(dir, scene);
-        std::string log;
-        std::unique_ptr<Level> level = Make(desc, &log);
-        EXPECT_TRUE(Contains(log, c.line)) << c.what << "\n" << log;
-        EXPECT_EQ(dir.Exists("ring.pc.trk"), c.saved) << c.what;
-        EXPECT_EQ(level->IsComplete(), std::string(c.what) == "no intro camera") << c.what;
-        // Everything the race asks of a level answers without a track to answer with.
-        TrackSample sample;
-        if (level->GetTrackSplines())
-            level->GetTrackSplines()->Track(lmVector3(1, 2, 3), sample);
-        level->ResetTrackState();
-        EXPECT_TRUE(level->GetIntroCamera() || std::string(c.what) == "no scene");
-    }
-}
-
-TEST_F(LevelFile, BuildsThatStopAtAnErrorAreNotWritten)
+// A build that stops at an error writes nothing, so the next run tries again; one that ends without
+// race lines or collision writes its level, which then cannot be raced on.
+TEST_F(LevelFile, BuildsThatCannotGiveARaceSayWhy)
 {
     // Two meshes of one texture that together pass 16-bit indices.
     auto big = [](const char* name, float x) {
@@ -375,25 +358,36 @@ TEST_F(LevelFile, BuildsThatStopAtAnErrorAreNotWritten)
         const char* what;
         std::function<void(LevelDesc&, test::RingScene&)> make;
         const char* line;
+        bool saved;
+        bool complete;
     } cases[] = {
+        {"no scene", [](LevelDesc& d, test::RingScene&) { d.model = "3d/tracks/none.scn"; },
+         "ERROR: Failed to load level\n", false, false},
+        {"no race lines", [](LevelDesc&, test::RingScene& s) { s.raceLines = false; },
+         "ERROR: Unable to create race line (are race lines named correctly in INI file?)\n", true, false},
+        {"no collision surface", [](LevelDesc& d, test::RingScene&) { d.bFullCollisionSet = false; },
+         "Point 0, did not collapse onto surface\n", true, false},
+        {"no intro camera", [](LevelDesc&, test::RingScene& s) { s.introCamera = false; },
+         "Searching for introcam...Not found\n", true, true},
         {"vertex budget", [](LevelDesc& d, test::RingScene&) { d.maxTotalVerts = 10; },
-         "ERROR: Total Vert Count 72 is more than total vert count allowed 10\n"},
+         "ERROR: Total Vert Count 72 is more than total vert count allowed 10\n", false, false},
         {"triangle budget", [](LevelDesc& d, test::RingScene&) { d.maxTotalTris = 10; },
-         "ERROR: Total Tri Count 68 is more than total tri count allowed 10\n"},
+         "ERROR: Total Tri Count 68 is more than total tri count allowed 10\n", false, false},
         {"texel budget", [](LevelDesc& d, test::RingScene&) { d.maxTotalTexelCount = 100; },
-         "ERROR: Total Texel Count 2050 is more than total texel count allowed 100\nTex 3d/tracks\\h_road : 64x32 = 2048 texels\n"},
+         "ERROR: Total Texel Count 2050 is more than total texel count allowed 100\nTex 3d/tracks\\h_road : 64x32 = 2048 texels\n",
+         false, false},
         {"a strip", [](LevelDesc&, test::RingScene& s) {
              lSceneMesh* mesh = test::MeshNode("strip", lmVector3(0, 0, 0),
                                                {test::QuadSurface({{0, 9, 0}, {1, 9, 0}, {0, 9, 1}, {1, 9, 1}}, "s", "s")});
              mesh->m_surfaceList[0].m_flags = lSceneMeshSurface::LMESH_SURFACE_TRISTRIP;
              s.extra = {mesh};
          },
-         "ERROR: (surf.m_flags & lSceneMeshSurface::LMESH_SURFACE_TRISTRIP) != 0\n"},
+         "ERROR: (surf.m_flags & lSceneMeshSurface::LMESH_SURFACE_TRISTRIP) != 0\n", false, false},
         {"16-bit indices", [&](LevelDesc& d, test::RingScene& s) {
              s.extra = {big("a", 100.0f), big("b", 200.0f)};
              d.maxTotalVerts = d.maxTotalTris = 1000000;
          },
-         "ERROR: index + firstVertex > 0xffff\n"},
+         "ERROR: index + firstVertex > 0xffff\n", false, false},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -405,9 +399,15 @@ TEST_F(LevelFile, BuildsThatStopAtAnErrorAreNotWritten)
         std::string log;
         std::unique_ptr<Level> level = Make(desc, &log);
         EXPECT_TRUE(Contains(log, c.line)) << c.what << "\n" << log;
-        EXPECT_FALSE(Contains(log, "Done loading")) << c.what;
-        EXPECT_FALSE(dir.Exists("ring.pc.trk")) << c.what;
-        EXPECT_FALSE(level->IsComplete()) << c.what;
+        EXPECT_EQ(Contains(log, "Done loading"), c.saved) << c.what;
+        EXPECT_EQ(dir.Exists("ring.pc.trk"), c.saved) << c.what;
+        EXPECT_EQ(level->IsComplete(), c.complete) << c.what;
+        // Everything the race asks of a level answers without a track to answer with.
+        TrackSample sample;
+        if (level->GetTrackSplines())
+            level->GetTrackSplines()->Track(lmVector3(1, 2, 3), sample);
+        level->ResetTrackState();
+        level->GetCheckpoints();
     }
 }
 

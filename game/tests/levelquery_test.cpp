@@ -11,6 +11,16 @@
 namespace Kelvane_lib {
 namespace {
 
+// The view matrix of a camera at the eye looking at the target.
+lmMatrix4 ViewFrom(const lmVector3& eye, const lmVector3& up, const lmVector3& target)
+{
+    lmMatrix4 place, view;
+    lmMatrix4::Identity(place);
+    place.LookAt(eye, up, target);
+    lmMatrix4::InvertOrthonormal(view, place);
+    return view;
+}
+
 TEST(LevelNames, WildcardsAndExactNames)
 {
     struct Case {
@@ -56,11 +66,7 @@ TEST(LevelTrackWindow, TheFrustumComesFromTheViewAndProjection)
 {
     Camera camera;
     camera.SetPerspective(90.0f, 1.0f, 2.0f, 500.0f);
-    lmMatrix4 place;
-    lmMatrix4::Identity(place);
-    place.LookAt(lmVector3(10, 20, 30), lmVector3(0, 1, 0), lmVector3(10, 20, 100));
-    lmMatrix4 view;
-    lmMatrix4::InvertOrthonormal(view, place);
+    const lmMatrix4 view = ViewFrom(lmVector3(10, 20, 30), lmVector3(0, 1, 0), lmVector3(10, 20, 100));
     const LevelFrustum f = Level::SetupFrustum(view, camera.m_mProjection);
     EXPECT_NEAR(f.nearDistance, 2.0f, 1e-4f);
     EXPECT_NEAR(f.farDistance, 500.0f, 0.05f);
@@ -130,17 +136,13 @@ protected:
     ~LevelDrawing() override { GameData::SetRoot(""); }
 
     // Seen from high above the track at distance 50, looking down over both boxes.
-    Drawn DrawFromAbove(Level& level)
+    Drawn DrawFromAbove(Level& level) { return DrawFrom(level, 120.0f, {50, 300, 0}, {0, 0, 1}, {50, 0, 0}); }
+    static Drawn DrawFrom(Level& level, float fov, const lmVector3& eye, const lmVector3& up, const lmVector3& target)
     {
         Camera camera;
-        camera.SetPerspective(120.0f, 1.0f, 1.0f, 2000.0f);
-        lmMatrix4 place;
-        lmMatrix4::Identity(place);
-        place.LookAt(lmVector3(50, 300, 0), lmVector3(0, 0, 1), lmVector3(50, 0, 0));
-        lmMatrix4 view;
-        lmMatrix4::InvertOrthonormal(view, place);
+        camera.SetPerspective(fov, 1.0f, 1.0f, 2000.0f);
         Drawn drawn;
-        level.DrawVisible(view, camera.m_mProjection, &Drawn::Draw, &drawn);
+        level.DrawVisible(ViewFrom(eye, up, target), camera.m_mProjection, &Drawn::Draw, &drawn);
         return drawn;
     }
 
@@ -183,15 +185,7 @@ TEST_F(LevelDrawing, BoxesOutsideTheViewAreSkipped)
 {
     m_desc.bNoTCull = true;
     Level level(&m_desc);
-    Camera camera;
-    camera.SetPerspective(60.0f, 1.0f, 1.0f, 2000.0f);
-    lmMatrix4 place;
-    lmMatrix4::Identity(place);
-    place.LookAt(lmVector3(0, 10, 50), lmVector3(0, 1, 0), lmVector3(0, 10, -100)); // away from both boxes
-    lmMatrix4 view;
-    lmMatrix4::InvertOrthonormal(view, place);
-    Drawn drawn;
-    level.DrawVisible(view, camera.m_mProjection, &Drawn::Draw, &drawn);
+    const Drawn drawn = DrawFrom(level, 60.0f, {0, 10, 50}, {0, 1, 0}, {0, 10, -100}); // away from both boxes
     EXPECT_TRUE(drawn.meshes.empty());
     EXPECT_EQ(level.GetLeavesDrawn(), 0);
 }

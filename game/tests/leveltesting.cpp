@@ -298,18 +298,8 @@ std::vector<uint8_t> WriteLevelFile(LevelFileSpec spec)
         (spec.splines ? spec.splines : &none)->Serialize(archive);
         uint32_t n = uint32_t(spec.boxes.size());
         U32(archive, n);
-        for (LevelObbBox& box : spec.boxes) {
-            Matrix(archive, box.inverseMatrix);
-            Vector3(archive, box.halfExtents);
-            U32(archive, box.firstOpaque);
-            U32(archive, box.opaqueCount);
-            U32(archive, box.firstBlended);
-            U32(archive, box.blendedCount);
-            I32(archive, box.childA);
-            I32(archive, box.childB);
-            F32(archive, box.trackMin);
-            F32(archive, box.trackMax);
-        }
+        for (LevelObbBox& box : spec.boxes)
+            SerializeLevelBox(archive, box);
         for (std::vector<lSceneMesh*>* list : {&spec.opaque, &spec.blended}) {
             n = uint32_t(list->size());
             U32(archive, n);

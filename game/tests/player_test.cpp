@@ -3,6 +3,7 @@
 #include "playertesting.h"
 
 #include "computerrider.h"
+#include "playerbindings.h"
 #include "racerhooks.h"
 #include "vehicle.h"
 #include "vehiclecontrols.h"
@@ -17,18 +18,14 @@ using namespace Kelvane_lib::test;
 
 namespace {
 
-PlayerBindings g_bindings;
+// Keyboard scan codes of the default bindings.
+enum : int { kKeyA = 30, kKeyZ = 44, kKeyLeftCtrl = 29, kKeyLeftArrow = 203, kKeyRightArrow = 205 };
+// Pad controls: the first axis and the first button.
+enum : int { kPadAxis = 512, kPadButton1 = 538 };
 
 class PlayerTest : public RacersTest {
 protected:
-    void SetUp() override
-    {
-        RacersTest::SetUp();
-        g_bindings = PlayerBindings();
-        RacerHooks hooks;
-        hooks.readBindings = [](PlayerBindings& out) { out = g_bindings; };
-        SetRacerHooks(hooks);
-    }
+    void Press(int control, float value = 1.0f) { input.m_controls[0][control] = value; }
     void TearDown() override
     {
         RacersTest::TearDown();
@@ -41,6 +38,8 @@ protected:
                 Frame();
         });
     }
+
+    FakeInput input;
 };
 
 TEST_F(PlayerTest, SplitsGiveLapTimesAndTheBestLap)
@@ -87,7 +86,7 @@ TEST_F(PlayerTest, StartRevsRiseWhileAccelerateIsHeldAndSettleNearFull)
 {
     race.m_world.m_bRaceStarted = false;
     Player* p = AddPlayer(false);
-    g_bindings.m_bAccelerate = true;
+    Press(kKeyA);
     Frames(50);
     EXPECT_NEAR(p->GetStartRevs(), 0.6f, 1e-4f);
     Frames(34);
@@ -95,7 +94,7 @@ TEST_F(PlayerTest, StartRevsRiseWhileAccelerateIsHeldAndSettleNearFull)
         Frames(1);
         EXPECT_NEAR(p->GetStartRevs(), 1.0f, 0.013f);
     }
-    g_bindings.m_bAccelerate = false;
+    Press(kKeyA, 0.0f);
     const float held = p->GetStartRevs();
     Frames(25);
     EXPECT_NEAR(p->GetStartRevs(), held - 0.3f, 1e-4f);
@@ -119,7 +118,7 @@ TEST_F(PlayerTest, RevsAtTheStartGiveABoostAPenaltyOrNothing)
         race.m_world.m_players.Clear();
         race.m_world.m_raceOrder.Clear();
         Player* p = AddPlayer(false, 0.0f, 0.0f);
-        g_bindings.m_bAccelerate = true;
+        Press(kPadButton1); // the pad binding counts as well
         Frames(c.frames);
         race.m_world.m_bRaceStarted = true;
         const std::string log = Frames(1);
@@ -182,6 +181,35 @@ TEST(PlayerSteering, BindingsGiveTheSteerInput)
     };
     for (const Case& c : cases)
         EXPECT_NEAR(SteerFromBindings(c.b, c.mirrored), c.steer, 1e-6f) << c.b.m_fPadSteerValue;
+}
+
+TEST_F(PlayerTest, TheDefaultBindingsDriveTheHuman)
+{
+    Player* p = AddPlayer(false);
+    struct Case {
+        int control;
+        float value;
+        bool accelerate, brake;
+        float steer;
+    };
+    const Case cases[] = {
+        {kKeyA, 1, true, false, 0},          {kPadButton1, 1, true, false, 0}, {kKeyZ, 1, false, true, 0},
+        {kKeyLeftArrow, 1, false, false, -1}, {kKeyRightArrow, 1, false, false, 1}, {kPadAxis, 0.6f, false, false, 0.5f},
+        {kPadAxis, -1.0f, false, false, -1}, {kPadAxis, 0.1f, false, false, 0},
+    };
+    for (const Case& c : cases) {
+        Press(c.control, c.value);
+        Frames(1);
+        Press(c.control, 0.0f);
+        const VehicleControls& controls = *p->GetControls();
+        EXPECT_EQ(controls.GetAccelerate(), c.accelerate) << c.control;
+        EXPECT_EQ(controls.GetBrake(), c.brake) << c.control;
+        EXPECT_NEAR(controls.GetSteer(), c.steer, 1e-6f) << c.control;
+    }
+    p->SetMirrored(true);
+    Press(kKeyLeftArrow);
+    Frames(1);
+    EXPECT_EQ(p->GetControls()->GetSteer(), 1.0f) << "mirrored";
 }
 
 TEST_F(PlayerTest, ResetOnAnOpenTrackNeverGoesBehindTheGrid)
@@ -292,7 +320,6 @@ std::vector<std::string> g_pickupEvents;
 RacerHooks PickupHooks()
 {
     RacerHooks h;
-    h.readBindings = [](PlayerBindings& out) { out = g_bindings; };
     h.createPickup = [](const lmVector3&, int type) { return reinterpret_cast<Pickup*>(new FakePickup{type, 0.0f}); };
     h.destroyPickup = [](Pickup* p) { delete reinterpret_cast<FakePickup*>(p); };
     h.activatePickup = [](Pickup* p, bool force) {
@@ -386,7 +413,7 @@ TEST_F(PlayerTest, UsePickupBindingFiresOnlyForTheHuman)
     FakePickup bully{Player::kPickupBully, 0.0f};
     me->CollectPickup(reinterpret_cast<Pickup*>(&bully));
     cpu->CollectPickup(reinterpret_cast<Pickup*>(&bully));
-    g_bindings.m_bUsePickup = true;
+    Press(kKeyLeftCtrl);
     const std::string log = Frames(1);
     EXPECT_TRUE(me->IsBully());
     EXPECT_NE(log.find("TRIGGERED BULLY EFFECT\n"), std::string::npos);

@@ -73,6 +73,14 @@ TEST(TrackSplineBuild, PointsTakeTheNodeWorldMatrixThenTheModelMatrix)
     ExpectNear(SplineKeyPosition(line->m_keys[1]), {26, 0, 0}, 1e-5f);
     EXPECT_EQ(KeyTimes(line.get()), (std::vector<float>{0, 4, 8}));
     EXPECT_EQ(BuildTrackSpline(nullptr, model), nullptr);
+
+    // Points that are not numbers are left out; a node with nothing else gives no line.
+    const float nan = std::nanf("");
+    std::unique_ptr<lSceneShape> holes(test::MakeShape({{0, 0, 0}, {nan, 0, 0}, {5, 0, 0}, {0, 0, 0}}));
+    std::unique_ptr<lmSplineTCB> kept(BuildTrackSpline(holes.get(), test::IdentityMatrix()));
+    EXPECT_EQ(KeyTimes(kept.get()), (std::vector<float>{0, 5, 10}));
+    std::unique_ptr<lSceneShape> none(test::MakeShape({{nan, 0, 0}}));
+    EXPECT_EQ(BuildTrackSpline(none.get(), test::IdentityMatrix()), nullptr);
 }
 
 TEST(TrackSplineSearch, EqualDistancesGoToTheLaterSegment)
@@ -404,11 +412,14 @@ TEST(TrackSplineRecord, DamagedRecordsAreRefused)
     };
     constexpr size_t kKeyCount = 8 + 4 + 8;
     constexpr size_t kFirstValueCount = kKeyCount + 4 + 4 + 4 + 1 + 12;
+    constexpr size_t kFirstTime = kKeyCount + 4 + 4;
     std::vector<std::vector<uint8_t>> damaged = {
         put32(good, kKeyCount, 0x7fffffff), // more keys than bytes
         put32(good, kFirstValueCount, 2),   // a 2-D key
         put32(good, kFirstValueCount, 0x10000000),
         put32(good, good.size() - 16, 4),   // a 4-D derivative
+        put32(good, kFirstTime + 37, 0xbf800000u), // the second key at -1 m, before the first
+        put32(good, kFirstTime, 0x7fc00000u),      // a time that is not a number
     };
     for (size_t n = 8; n < good.size(); ++n)
         damaged.emplace_back(good.begin(), good.begin() + long(n));

@@ -8,8 +8,6 @@
 #include "options.h"
 #include "pickup.h"
 #include "player.h"
-#include "racerhooks.h"
-#include "worldlink.h"
 #include "vehicle.h"
 
 #include "kelvane/physics/lphysicsbody.h"
@@ -113,9 +111,6 @@ void WorldTest::SetUp()
     GameData::SetHooks(hooks);
     Pickup::SetSeedSource(FixedSeed);
     RegisterPickupHooks();
-    RacerHooks racers = GetRacerHooks();
-    racers.readBindings = &ReadPlayerBindings;
-    SetRacerHooks(racers);
     g_random = lRandom(4357);
     lPhysics_SetShuffleSeed(1);
     // A menu made in a test saves into the test's own documents folder.

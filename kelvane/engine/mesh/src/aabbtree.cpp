@@ -5,6 +5,8 @@
 #include "kelvane/platform/llog.h"
 #include "kelvane/platform/lmemory.h"
 
+#include "meshvec.h"
+
 #include <cfloat>
 #include <cmath>
 #include <initializer_list>
@@ -13,6 +15,9 @@
 namespace Kelvane_lib {
 
 namespace {
+
+using meshvec::Max;
+using meshvec::Min;
 
 MeshAABBTree::DrawBoxHook g_pfnDrawBox = nullptr;
 
@@ -56,8 +61,8 @@ void ReadTriangles(MeshTriangleCallback callback, void* userData, uint32_t n, Tr
         TriangleInfo& info = out[t];
         for (int i = 0; i < 3; ++i) {
             const float a = v.m_pVertex[0][i], b = v.m_pVertex[1][i], c = v.m_pVertex[2][i];
-            info.lo[i] = std::fmin(a, std::fmin(b, c));
-            info.hi[i] = std::fmax(a, std::fmax(b, c));
+            info.lo[i] = Min(a, Min(b, c));
+            info.hi[i] = Max(a, Max(b, c));
             info.vertexSum[i] = a + b + c;
             info.centroid[i] = info.vertexSum[i] * 0.33333334f;
         }
@@ -83,7 +88,7 @@ uint32_t Split(const TriangleInfo* tris, uint32_t* run, uint32_t k)
     int axis = 0;
     if (var[1] > var[0])
         axis = 1;
-    if (var[2] > std::fmax(var[0], var[1]))
+    if (var[2] > Max(var[0], var[1]))
         axis = 2;
     // The variances' common divisor k - 1 does not change which is largest.
     float sum = 0;
@@ -132,8 +137,8 @@ uint32_t Subdivide(const TriangleInfo* tris, uint32_t* indices, BuildNode* pool,
         }
         for (uint32_t i = 0; i < node.count; ++i)
             for (int a = 0; a < 3; ++a) {
-                node.lo[a] = std::fmin(node.lo[a], tris[run[i]].lo[a]);
-                node.hi[a] = std::fmax(node.hi[a], tris[run[i]].hi[a]);
+                node.lo[a] = Min(node.lo[a], tris[run[i]].lo[a]);
+                node.hi[a] = Max(node.hi[a], tris[run[i]].hi[a]);
             }
         if (node.count == 1)
             continue;
@@ -231,15 +236,6 @@ void MeshAABBTree::SetDebugDrawHook(DrawBoxHook hook)
     g_pfnDrawBox = hook;
 }
 
-void MeshAABBTree::GetNodeBox(uint32_t node, lmVector3& centre, lmVector3& extents) const
-{
-    const MeshAABBNode& n = m_pNodes[node];
-    centre = lmVector3(n.m_centre[0] * m_vCentreScale.x, n.m_centre[1] * m_vCentreScale.y,
-                       n.m_centre[2] * m_vCentreScale.z);
-    extents = lmVector3(n.m_extents[0] * m_vExtentScale.x, n.m_extents[1] * m_vExtentScale.y,
-                        n.m_extents[2] * m_vExtentScale.z);
-}
-
 void MeshAABBTree::DebugDraw()
 {
     if (!g_pfnDrawBox)
@@ -306,7 +302,7 @@ bool MeshAABBTree::Build(MeshTriangleCallback callback, void* userData, uint32_t
     for (uint32_t i = 0; i < count; ++i)
         for (int a = 0; a < 3; ++a) {
             const float c = (flat[i].lo[a] + flat[i].hi[a]) * 0.5f;
-            cmax[a] = std::fmax(cmax[a], std::fabs(c));
+            cmax[a] = Max(cmax[a], std::fabs(c));
         }
     float cscale[3], escale[3], need[3] = {0, 0, 0};
     for (int a = 0; a < 3; ++a) {
@@ -315,24 +311,24 @@ bool MeshAABBTree::Build(MeshTriangleCallback callback, void* userData, uint32_t
         for (uint32_t i = 0; i < count; ++i) {
             const float c = (flat[i].lo[a] + flat[i].hi[a]) * 0.5f;
             float q = std::trunc(c * factor);
-            q = std::fmax(-32767.0f, std::fmin(32767.0f, q));
+            q = Max(-32767.0f, Min(32767.0f, q));
             nodes[i].m_centre[a] = int16_t(q);
             const float stored = nodes[i].m_centre[a] * cscale[a];
-            need[a] = std::fmax(need[a], std::fmax(stored - flat[i].lo[a], flat[i].hi[a] - stored));
+            need[a] = Max(need[a], Max(stored - flat[i].lo[a], flat[i].hi[a] - stored));
         }
     }
     // An axis along which the whole mesh is flat still gets a step of a few units in the last place
     // of the largest coordinate, so its boxes keep a margin too.
-    const float span = std::fmax(std::fmax(need[0], need[1]), need[2]);
-    const float magnitude = std::fmax(std::fmax(cmax[0], cmax[1]), std::fmax(cmax[2], span));
+    const float span = Max(Max(need[0], need[1]), need[2]);
+    const float magnitude = Max(Max(cmax[0], cmax[1]), Max(cmax[2], span));
     const float floorSpan = magnitude * 0x1p-5f;
     for (int a = 0; a < 3; ++a) {
-        escale[a] = StepFor(std::fmax(need[a], floorSpan), 65534.0f);
+        escale[a] = StepFor(Max(need[a], floorSpan), 65534.0f);
         for (uint32_t i = 0; i < count; ++i) {
             const float stored = nodes[i].m_centre[a] * cscale[a];
-            const float e = std::fmax(stored - flat[i].lo[a], flat[i].hi[a] - stored);
+            const float e = Max(stored - flat[i].lo[a], flat[i].hi[a] - stored);
             double q = escale[a] > 0 ? std::ceil(double(e) / escale[a]) + 1.0 : 0.0;
-            q = std::fmin(q, 65535.0);
+            q = Min(q, 65535.0);
             while (q < 65535.0 && float(q) * escale[a] < e)
                 q += 1.0;
             nodes[i].m_extents[a] = uint16_t(q);
@@ -434,7 +430,7 @@ void MeshAABBTree::Serialize(lOldArchive& archive)
     if (archive.IsFailed() || !archive.CheckCount(count, sizeof(MeshAABBNode)))
         return;
     if (count > 0x7fffffffu / sizeof(MeshAABBNode)) {
-        archive.Fail("MeshAABBTree: node count too large");
+        archive.Fail("MeshAABBTree: node count too large\n");
         return;
     }
     m_vCentreScale = lmVector3(scales[0], scales[1], scales[2]);
@@ -443,14 +439,14 @@ void MeshAABBTree::Serialize(lOldArchive& archive)
         return;
     m_pNodes = AllocArray<MeshAABBNode>(count);
     if (!m_pNodes) {
-        archive.Fail("MeshAABBTree: out of memory");
+        archive.Fail("MeshAABBTree: out of memory\n");
         return;
     }
     m_uNodeCount = count;
     archive.SerializeBytes(m_pNodes, int32_t(count * sizeof(MeshAABBNode)));
     if (archive.IsFailed() || !CheckLoadedNodes()) {
         FreeNodes();
-        archive.Fail("MeshAABBTree: a child word does not form a tree over the triangles");
+        archive.Fail("MeshAABBTree: a child word does not form a tree over the triangles\n");
         return;
     }
     m_uTriangleCount = count + 1;

@@ -6,6 +6,8 @@
 #include "kelvane/mesh/lmeshgeom.h"
 #include "kelvane/platform/llog.h"
 
+#include "meshvec.h"
+
 #include <cfloat>
 #include <cmath>
 
@@ -13,32 +15,17 @@ namespace Kelvane_lib {
 
 namespace {
 
-lmVector3 Sub(const lmVector3& a, const lmVector3& b)
-{
-    return lmVector3(a.x - b.x, a.y - b.y, a.z - b.z);
-}
-
-lmVector3 Add(const lmVector3& a, const lmVector3& b)
-{
-    return lmVector3(a.x + b.x, a.y + b.y, a.z + b.z);
-}
-
-lmVector3 Mul(const lmVector3& a, float s)
-{
-    return lmVector3(a.x * s, a.y * s, a.z * s);
-}
-
-lmVector3 Cross(const lmVector3& a, const lmVector3& b)
-{
-    lmVector3 out;
-    a.Cross(out, b);
-    return out;
-}
+using meshvec::Add;
+using meshvec::Cross;
+using meshvec::Max;
+using meshvec::Min;
+using meshvec::Mul;
+using meshvec::Sub;
 
 // Scaled by the largest component first, so tiny and huge vectors keep their direction; zero gives x.
 lmVector3 RobustUnit(const lmVector3& v)
 {
-    const float m = std::fmax(std::fabs(v.x), std::fmax(std::fabs(v.y), std::fabs(v.z)));
+    const float m = Max(std::fabs(v.x), Max(std::fabs(v.y), std::fabs(v.z)));
     if (m == 0)
         return lmVector3(1, 0, 0);
     const lmVector3 s = Mul(v, 1 / m);
@@ -108,7 +95,7 @@ struct BoxCollision {
     {
         const lmVector3& L = A[i];
         const float p0 = L.Dot(D), p1 = p0 + L.Dot(E0), p2 = p0 + L.Dot(E1);
-        const float lo = std::fmin(p0, std::fmin(p1, p2)), hi = std::fmax(p0, std::fmax(p1, p2));
+        const float lo = Min(p0, Min(p1, p2)), hi = Max(p0, Max(p1, p2));
         const float dmin = h[i] - lo, dmax = hi + h[i];
         if (dmin < 0 || dmax < 0)
             return true;
@@ -124,7 +111,7 @@ struct BoxCollision {
         const float len2 = L.LengthSquared();
         if (len2 <= 1.1920929e-7f)
             return false;
-        const float lo = std::fmin(p0, p1), hi = std::fmax(p0, p1);
+        const float lo = Min(p0, p1), hi = Max(p0, p1);
         const float dmin = R - lo, dmax = hi + R;
         if (dmin < 0 || dmax < 0)
             return true;
@@ -264,7 +251,7 @@ struct BoxCollision {
         const float den = 1 - cc * cc;
         float t = den <= 0 ? 0 : (q1 + cc * q2) / den;
         const float lo = s[c] > 0 ? -2 * h[c] : 0, hi = s[c] > 0 ? 0 : 2 * h[c];
-        t = std::fmax(lo, std::fmin(hi, t));
+        t = Max(lo, Min(hi, t));
         MergeOrAppend(Add(Pa, Mul(ua, t)), bestNormal, bestDepth);
     }
 
@@ -318,17 +305,22 @@ int lMeshGeom::CollideBox(lmGeomContactList& list, lmGeom* mesh, const lmMatrix4
             c.Triangle(tri);
     } else {
         const lmAABox local(lmVector3(-c.h[0], -c.h[1], -c.h[2]), lmVector3(c.h[0], c.h[1], c.h[2]));
-        MeshQueryResult result;
-        if (!m.m_pTree->QueryBox(local, result, &otherMatrix, &meshMatrix))
-            return 0;
-        for (const uint32_t g : result.m_indices) {
-            lmTri<float> tri;
-            m.GetTriangle(g, meshMatrix, tri);
-            c.Triangle(tri);
-        }
+        const meshvec::TriangleSource triangles(m, meshMatrix);
+        struct Visitor {
+            BoxCollision& collision;
+            const meshvec::TriangleSource& triangles;
+            static void Visit(uint32_t, const MeshTriangleVertices& v, void* user)
+            {
+                Visitor& self = *static_cast<Visitor*>(user);
+                lmTri<float> tri;
+                self.triangles.FromVertices(v, tri);
+                self.collision.Triangle(tri);
+            }
+        } visitor{c, triangles};
+        m.m_pTree->VisitBox(local, &otherMatrix, triangles.Placement(), Visitor::Visit, &visitor);
     }
     for (int i = c.start; i < list.Size(); ++i)
-        list[i].m_vNormal.Normalise();
+        meshvec::Normalise(list[i].m_vNormal);
     return list.Size() - c.start;
 }
 

@@ -4,6 +4,7 @@
 #include "kelvane/mesh/lmeshgeom.h"
 
 #include "meshdistance.h"
+#include "meshvec.h"
 
 #include <cmath>
 
@@ -11,33 +12,11 @@ namespace Kelvane_lib {
 
 namespace {
 
-lmVector3 Sub(const lmVector3& a, const lmVector3& b)
-{
-    return lmVector3(a.x - b.x, a.y - b.y, a.z - b.z);
-}
-
-lmVector3 Add(const lmVector3& a, const lmVector3& b)
-{
-    return lmVector3(a.x + b.x, a.y + b.y, a.z + b.z);
-}
-
-lmVector3 Mul(const lmVector3& a, float s)
-{
-    return lmVector3(a.x * s, a.y * s, a.z * s);
-}
-
-lmVector3 Cross(const lmVector3& a, const lmVector3& b)
-{
-    lmVector3 out;
-    a.Cross(out, b);
-    return out;
-}
-
-lmVector3 Unit(lmVector3 v)
-{
-    v.Normalise();
-    return v;
-}
+using meshvec::Add;
+using meshvec::Cross;
+using meshvec::Mul;
+using meshvec::Sub;
+using meshvec::Unit;
 
 struct CapsuleTriangle {
     lmGeomContactList& list;
@@ -172,9 +151,10 @@ int lMeshGeom::CollideCapsule(lmGeomContactList& list, lmGeom* mesh, const lmMat
     if (!m.m_pTree->QueryCapsule(P0, P1, capsule.m_fRadius, result, nullptr, &meshMatrix))
         return 0;
     const int start = list.Size();
+    const meshvec::TriangleSource triangles(m, meshMatrix);
     for (const uint32_t g : result.m_indices) {
         lmTri<float> tri;
-        m.GetTriangle(g, meshMatrix, tri);
+        triangles.Get(g, tri);
         CapsuleTriangle test{list, P0, P1, Sub(P1, P0), capsule.m_fRadius, tri.m_vC, tri.m_vB, tri.m_vA};
         test.Run();
     }

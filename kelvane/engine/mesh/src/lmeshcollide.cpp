@@ -6,6 +6,7 @@
 #include "kelvane/mesh/lmeshgeom.h"
 
 #include "meshdistance.h"
+#include "meshvec.h"
 
 #include <cmath>
 #include <initializer_list>
@@ -82,12 +83,12 @@ int lMeshGeom::CollidePlane(lmGeomContactList& list, lmGeom* mesh, const lmMatri
     MeshQueryResult result;
     if (!m.m_pTree->QueryPlane(plane, result, nullptr, &meshMatrix))
         return 0;
-    lmVector3 normal = plane.m_vNormal;
-    normal.Normalise();
+    const lmVector3 normal = meshvec::Unit(plane.m_vNormal);
+    const meshvec::TriangleSource triangles(m, meshMatrix);
     int added = 0;
     for (const uint32_t g : result.m_indices) {
         lmTri<float> tri;
-        m.GetTriangle(g, meshMatrix, tri);
+        triangles.Get(g, tri);
         float deepest = 0;
         const lmVector3* at = nullptr;
         for (const lmVector3* v : {&tri.m_vA, &tri.m_vB, &tri.m_vC}) {
@@ -102,6 +103,77 @@ int lMeshGeom::CollidePlane(lmGeomContactList& list, lmGeom* mesh, const lmMatri
     }
     return added;
 }
+
+namespace {
+
+// The nearest hit of the world-space ray over the triangles the tree hands over.
+struct NearestHit {
+    const meshvec::TriangleSource& triangles;
+    lmRay ray;
+    float best;
+    bool found;
+    lmVector3 normal;
+
+    // The tree measured the hit in the mesh's frame; only a placed mesh needs it measured again.
+    static float Visit(uint32_t, const MeshTriangleVertices& v, float meshT, void* user)
+    {
+        NearestHit& h = *static_cast<NearestHit*>(user);
+        lmTri<float> tri;
+        h.triangles.FromVertices(v, tri);
+        float t = meshT, a, b;
+        if ((h.triangles.IsIdentity() || lmTri<float>::IntersectRay(h.ray, tri, t, a, b)) && t < h.best) {
+            h.best = t;
+            h.normal = meshvec::Cross(meshvec::Sub(tri.m_vB, tri.m_vA), meshvec::Sub(tri.m_vC, tri.m_vA));
+            h.found = true;
+        }
+        return h.best;
+    }
+};
+
+struct SphereContacts {
+    lmGeomContactList& list;
+    const meshvec::TriangleSource& triangles;
+    lmVector3 centre;
+    float r;
+    int added;
+
+    static void Visit(uint32_t, const MeshTriangleVertices& v, void* user)
+    {
+        SphereContacts& c = *static_cast<SphereContacts*>(user);
+        lmTri<float> tri;
+        c.triangles.FromVertices(v, tri);
+        c.Triangle(tri);
+    }
+
+    void Triangle(const lmTri<float>& tri)
+    {
+        const lmVector3 e0 = meshvec::Sub(tri.m_vB, tri.m_vA), e1 = meshvec::Sub(tri.m_vC, tri.m_vA);
+        lmVector3 n = meshvec::Cross(e0, e1);
+        // A degenerate triangle has no face to push along.
+        if (meshvec::Normalise(n) == 0)
+            return;
+        if (n.Dot(centre) - n.Dot(tri.m_vA) < 0)
+            return;
+        float s, t;
+        const float sq = lmPointTriangleDistanceSq(centre, tri.m_vA, tri.m_vB, tri.m_vC, s, t);
+        const float dist = std::sqrt(std::fabs(sq));
+        if (dist > r)
+            return;
+        const lmVector3 q(tri.m_vA.x + s * e0.x + t * e1.x, tri.m_vA.y + s * e0.y + t * e1.y,
+                          tri.m_vA.z + s * e0.z + t * e1.z);
+        const lmVector3 toCentre = meshvec::Sub(centre, q);
+        const float penetration = r - dist;
+        const float length = std::sqrt(toCentre.LengthSquared());
+        // Over the inside of the face the centre lies along the normal, so the whole penetration counts;
+        // that also holds for a centre on the face, whose direction to the closest point is only noise.
+        const bool inside = s > 0 && t > 0 && s + t < 1;
+        const float depth = inside || length == 0 ? penetration : penetration * toCentre.Dot(n) / length;
+        if (list.AddContact(q, lmVector3(-n.x, -n.y, -n.z), depth))
+            ++added;
+    }
+};
+
+} // namespace
 
 int lMeshGeom::CollideRay(lmGeomContactList& list, lmGeom* mesh, const lmMatrix4& meshMatrix, lmGeom* other,
                           const lmMatrix4& otherMatrix)
@@ -124,24 +196,16 @@ int lMeshGeom::CollideRay(lmGeomContactList& list, lmGeom* mesh, const lmMatrix4
         const CachedTri& tri = m.m_pCache->m_cachedTris[hit];
         ToVector(tri.m_vEdge1).Cross(normal, ToVector(tri.m_vEdge2));
     } else {
-        MeshQueryResult result;
-        if (!m.m_pTree->QueryRay(ray, result, nullptr, &meshMatrix))
+        // The ray's tree query, keeping only the nearest hit as it goes.
+        const meshvec::TriangleSource triangles(m, meshMatrix);
+        NearestHit hit{triangles, ray, best, false, lmVector3(0, 0, 0)};
+        m.m_pTree->VisitRayNearest(ray, triangles.Placement(), NearestHit::Visit, &hit);
+        if (!hit.found)
             return 0;
-        bool found = false;
-        for (const uint32_t g : result.m_indices) {
-            lmTri<float> tri;
-            m.GetTriangle(g, meshMatrix, tri);
-            float t, u, v;
-            if (lmTri<float>::IntersectRay(ray, tri, t, u, v) && t < best) {
-                best = t;
-                tri.Normal(normal);
-                found = true;
-            }
-        }
-        if (!found)
-            return 0;
+        best = hit.best;
+        normal = hit.normal;
     }
-    normal.Normalise();
+    meshvec::Normalise(normal);
     ray.GetPoint(position, best);
     return list.AddContact(position, normal, best) ? 1 : 0;
 }
@@ -155,42 +219,11 @@ int lMeshGeom::CollideSphere(lmGeomContactList& list, lmGeom* mesh, const lmMatr
     if (!m.m_pTree)
         return 0;
     const float r = static_cast<const lmSphereGeom*>(other)->m_fRadius;
-    MeshQueryResult result;
-    if (!m.m_pTree->QuerySphere(lmVector3(0, 0, 0), r, result, &otherMatrix, &meshMatrix))
-        return 0;
-    const lmVector3 centre = Row(otherMatrix, 3);
-    int added = 0;
-    for (const uint32_t g : result.m_indices) {
-        lmTri<float> tri;
-        m.GetTriangle(g, meshMatrix, tri);
-        lmVector3 n;
-        tri.Normal(n);
-        // A degenerate triangle has no face to push along.
-        if (n.Normalise() == 0)
-            continue;
-        if (n.Dot(centre) - n.Dot(tri.m_vA) < 0)
-            continue;
-        float s, t;
-        const float sq = lmPointTriangleDistanceSq(centre, tri.m_vA, tri.m_vB, tri.m_vC, s, t);
-        const float dist = std::sqrt(std::fabs(sq));
-        if (dist > r)
-            continue;
-        lmVector3 e0, e1, q, toCentre;
-        tri.Edge1(e0);
-        tri.Edge2(e1);
-        q = lmVector3(tri.m_vA.x + s * e0.x + t * e1.x, tri.m_vA.y + s * e0.y + t * e1.y,
-                      tri.m_vA.z + s * e0.z + t * e1.z);
-        lmVector3::Sub(toCentre, centre, q);
-        const float penetration = r - dist;
-        const float length = std::sqrt(toCentre.LengthSquared());
-        // Over the inside of the face the centre lies along the normal, so the whole penetration counts;
-        // that also holds for a centre on the face, whose direction to the closest point is only noise.
-        const bool inside = s > 0 && t > 0 && s + t < 1;
-        const float depth = inside || length == 0 ? penetration : penetration * toCentre.Dot(n) / length;
-        if (list.AddContact(q, lmVector3(-n.x, -n.y, -n.z), depth))
-            ++added;
-    }
-    return added;
+    const meshvec::TriangleSource triangles(m, meshMatrix);
+    SphereContacts contacts{list, triangles, Row(otherMatrix, 3), r, 0};
+    m.m_pTree->VisitSphere(lmVector3(0, 0, 0), r, &otherMatrix, triangles.Placement(), SphereContacts::Visit,
+                           &contacts);
+    return contacts.added;
 }
 
 } // namespace Kelvane_lib

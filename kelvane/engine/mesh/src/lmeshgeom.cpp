@@ -57,6 +57,17 @@ void TransferVector(lOldArchive& archive, lmVector3& v)
     v = lmVector3(f[0], f[1], f[2]);
 }
 
+// A sub-mesh record up to its data, both ways.
+void TransferHead(lOldArchive& archive, lMeshGeom::SubMesh& s)
+{
+    TransferU32(archive, s.m_uVertexStride);
+    TransferU32(archive, s.m_uTriangleStride);
+    TransferFlag(archive, s.m_bFlip);
+    TransferU32(archive, s.m_uVertexCount);
+    TransferU32(archive, s.m_uFirstTriangle);
+    TransferU32(archive, s.m_uTriangleCount);
+}
+
 } // namespace
 
 lMeshGeom::SubMesh::~SubMesh()
@@ -74,6 +85,11 @@ uint32_t lMeshGeom::CallbackStruct::TriangleCount() const
 // one that can hold it.
 const lMeshGeom::SubMesh* lMeshGeom::CallbackStruct::Find(uint32_t g) const
 {
+    if (m_uHint < m_uCount) {
+        const SubMesh& s = m_subMeshes[m_uHint];
+        if (g - s.m_uFirstTriangle < s.m_uTriangleCount)
+            return &s;
+    }
     uint32_t lo = 0, hi = m_uCount;
     while (lo < hi) {
         const uint32_t mid = (lo + hi) / 2;
@@ -85,7 +101,10 @@ const lMeshGeom::SubMesh* lMeshGeom::CallbackStruct::Find(uint32_t g) const
     if (lo == 0)
         return nullptr;
     const SubMesh& s = m_subMeshes[lo - 1];
-    return g - s.m_uFirstTriangle < s.m_uTriangleCount ? &s : nullptr;
+    if (g - s.m_uFirstTriangle >= s.m_uTriangleCount)
+        return nullptr;
+    m_uHint = lo - 1;
+    return &s;
 }
 
 void meshCallback(uint32_t g, MeshTriangleVertices& out, void* userData)
@@ -100,12 +119,15 @@ void meshCallback(uint32_t g, MeshTriangleVertices& out, void* userData)
         out.m_pVertex[0] = out.m_pVertex[1] = out.m_pVertex[2] = FallbackPoint();
         return;
     }
-    const uint8_t* record = reinterpret_cast<const uint8_t*>(s->m_pTriangles) +
-                            size_t(g - s->m_uFirstTriangle) * s->m_uTriangleStride;
-    for (int k = 0; k < 3; ++k) {
-        const uint16_t index = IndexAt(record, s->m_bFlip ? 2 - k : k);
-        out.m_pVertex[k] = reinterpret_cast<const float*>(s->m_pVertices + size_t(index) * s->m_uVertexStride);
-    }
+    // Triangle strides are even (always 6), so the indices are aligned.
+    const uint16_t* t = reinterpret_cast<const uint16_t*>(reinterpret_cast<const uint8_t*>(s->m_pTriangles) +
+                                                          size_t(g - s->m_uFirstTriangle) * s->m_uTriangleStride);
+    const uint32_t first = s->m_bFlip ? t[2] : t[0], last = s->m_bFlip ? t[0] : t[2];
+    const uint8_t* v = s->m_pVertices;
+    const uint32_t stride = s->m_uVertexStride;
+    out.m_pVertex[0] = reinterpret_cast<const float*>(v + size_t(first) * stride);
+    out.m_pVertex[1] = reinterpret_cast<const float*>(v + size_t(t[1]) * stride);
+    out.m_pVertex[2] = reinterpret_cast<const float*>(v + size_t(last) * stride);
 }
 
 lMeshGeom::lMeshGeom(void* user)
@@ -237,12 +259,7 @@ void lMeshGeom::SaveTable(lOldArchive& archive)
     TransferU32(archive, m_pTable->m_uCount);
     for (uint32_t i = 0; i < m_pTable->m_uCount; ++i) {
         SubMesh& s = m_pTable->m_subMeshes[i];
-        TransferU32(archive, s.m_uVertexStride);
-        TransferU32(archive, s.m_uTriangleStride);
-        TransferFlag(archive, s.m_bFlip);
-        TransferU32(archive, s.m_uVertexCount);
-        TransferU32(archive, s.m_uFirstTriangle);
-        TransferU32(archive, s.m_uTriangleCount);
+        TransferHead(archive, s);
         archive.SerializeBytes(s.m_pVertices, int32_t(s.m_uVertexCount * s.m_uVertexStride));
         archive.SerializeBytes(s.m_pTriangles, int32_t(s.m_uTriangleCount * kTriangleStride));
     }
@@ -255,18 +272,13 @@ bool lMeshGeom::LoadTable(lOldArchive& archive)
     uint32_t count = 0;
     TransferU32(archive, count);
     if (count > uint32_t(kMaxSubMeshes)) {
-        archive.Fail("lMeshGeom: more sub-meshes than the table holds");
+        archive.Fail("lMeshGeom: more sub-meshes than the table holds\n");
         return false;
     }
     uint64_t next = 0;
     for (uint32_t i = 0; i < count && !archive.IsFailed(); ++i) {
         SubMesh& s = m_pTable->m_subMeshes[i];
-        TransferU32(archive, s.m_uVertexStride);
-        TransferU32(archive, s.m_uTriangleStride);
-        TransferFlag(archive, s.m_bFlip);
-        TransferU32(archive, s.m_uVertexCount);
-        TransferU32(archive, s.m_uFirstTriangle);
-        TransferU32(archive, s.m_uTriangleCount);
+        TransferHead(archive, s);
         if (archive.IsFailed())
             return false;
         // Vertices are read with the stored stride and must hold x, y, z; triangles are read as six
@@ -275,13 +287,13 @@ bool lMeshGeom::LoadTable(lOldArchive& archive)
         const uint64_t triangleBytes = uint64_t(s.m_uTriangleCount) * kTriangleStride;
         const char* refusal = nullptr;
         if (s.m_uVertexStride < kVertexStride)
-            refusal = "lMeshGeom: vertex stride below 12 bytes";
+            refusal = "lMeshGeom: vertex stride below 12 bytes\n";
         else if (s.m_uTriangleStride != kTriangleStride)
-            refusal = "lMeshGeom: triangle stride other than 6 bytes";
+            refusal = "lMeshGeom: triangle stride other than 6 bytes\n";
         else if (s.m_uFirstTriangle != next)
-            refusal = "lMeshGeom: first triangle does not follow on from the sub-mesh before";
+            refusal = "lMeshGeom: first triangle does not follow on from the sub-mesh before\n";
         else if (next + s.m_uTriangleCount > 0x7fffffffu || vertexBytes > 0x7fffffffu)
-            refusal = "lMeshGeom: sub-mesh too large";
+            refusal = "lMeshGeom: sub-mesh too large\n";
         if (refusal) {
             archive.Fail(refusal);
             return false;
@@ -294,7 +306,7 @@ bool lMeshGeom::LoadTable(lOldArchive& archive)
         s.m_pVertices = static_cast<uint8_t*>(lPlatform_MemAlloc(vertexBytes ? vertexBytes : 1));
         s.m_pTriangles = static_cast<uint16_t*>(lPlatform_MemAlloc(triangleBytes ? triangleBytes : 1));
         if (!s.m_pVertices || !s.m_pTriangles) {
-            archive.Fail("lMeshGeom: out of memory");
+            archive.Fail("lMeshGeom: out of memory\n");
             return false;
         }
         archive.SerializeBytes(s.m_pVertices, int32_t(vertexBytes));
@@ -303,7 +315,7 @@ bool lMeshGeom::LoadTable(lOldArchive& archive)
             return false;
         if (!IndicesInRange(reinterpret_cast<const uint8_t*>(s.m_pTriangles), kTriangleStride, s.m_uTriangleCount,
                             s.m_uVertexCount)) {
-            archive.Fail("lMeshGeom: a triangle indexes past its sub-mesh's vertices");
+            archive.Fail("lMeshGeom: a triangle indexes past its sub-mesh's vertices\n");
             return false;
         }
         next += s.m_uTriangleCount;
@@ -358,7 +370,7 @@ void lMeshGeom::Serialize(lOldArchive& archive)
                 return;
             m_pTriangleBytes = static_cast<uint8_t*>(lPlatform_MemAlloc(T ? T : 1));
             if (!m_pTriangleBytes) {
-                archive.Fail("lMeshGeom: out of memory");
+                archive.Fail("lMeshGeom: out of memory\n");
                 return;
             }
         }
@@ -367,7 +379,7 @@ void lMeshGeom::Serialize(lOldArchive& archive)
 
     if (loading && m_pTree && !archive.IsFailed()) {
         if (!m_pTree->MatchTriangleCount(T)) {
-            archive.Fail("lMeshGeom: the tree does not cover the table's triangles");
+            archive.Fail("lMeshGeom: the tree does not cover the table's triangles\n");
             return;
         }
         m_pTree->SetTriangleCallback(meshCallback, m_pTable);

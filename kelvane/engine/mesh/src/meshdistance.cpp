@@ -1,5 +1,7 @@
 #include "meshdistance.h"
 
+#include "meshvec.h"
+
 #include <cfloat>
 #include <cmath>
 #include <initializer_list>
@@ -17,27 +19,17 @@ float Clamp01(float x)
     return x < 0 ? 0 : (x > 1 ? 1 : x);
 }
 
-lmVector3 Minus(const lmVector3& a, const lmVector3& b)
-{
-    return lmVector3(a.x - b.x, a.y - b.y, a.z - b.z);
-}
-
-lmVector3 Along(const lmVector3& p, const lmVector3& d, float t)
-{
-    return lmVector3(p.x + d.x * t, p.y + d.y * t, p.z + d.z * t);
-}
-
-const float* Components(const lmVector3& v)
-{
-    return &v.x;
-}
+using meshvec::Along;
+using meshvec::Components;
+using meshvec::Max;
+using meshvec::Min;
 
 } // namespace
 
 float lmPointTriangleDistanceSq(const lmVector3& p, const lmVector3& A, const lmVector3& B, const lmVector3& C,
                                 float& s, float& t)
 {
-    const lmVector3 D = Minus(A, p), E0 = Minus(B, A), E1 = Minus(C, A);
+    const lmVector3 D = meshvec::Sub(A, p), E0 = meshvec::Sub(B, A), E1 = meshvec::Sub(C, A);
     const float a = E0.Dot(E0), b = E0.Dot(E1), c = E1.Dot(E1);
     const float d = E0.Dot(D), e = E1.Dot(D), f = D.Dot(D);
     const float det = std::fabs(a * c - b * b);
@@ -153,7 +145,7 @@ float lmPointTriangleDistanceSq(const lmVector3& p, const lmVector3& A, const lm
 float lmSegmentSegmentDistanceSq(const lmVector3& p, const lmVector3& dp, const lmVector3& q, const lmVector3& dq,
                                  float& u, float& v)
 {
-    const lmVector3 r = Minus(p, q);
+    const lmVector3 r = meshvec::Sub(p, q);
     const float a = dp.Dot(dp), c = dq.Dot(dq), f = dq.Dot(r);
     if (a <= kParallel && c <= kParallel) {
         u = v = 0;
@@ -186,15 +178,15 @@ float lmSegmentSegmentDistanceSq(const lmVector3& p, const lmVector3& dp, const 
 float lmSegmentTriangleDistanceSq(const lmVector3& p0, const lmVector3& p1, const lmVector3& A, const lmVector3& B,
                                   const lmVector3& C, float& u, float& s, float& t)
 {
-    const lmVector3 d = Minus(p1, p0), E0 = Minus(B, A), E1 = Minus(C, A);
+    const lmVector3 d = meshvec::Sub(p1, p0), E0 = meshvec::Sub(B, A), E1 = meshvec::Sub(C, A);
     lmVector3 N;
     E0.Cross(N, E1);
     const float nd = N.Dot(d);
     // The segment's line pierces the plane: distance 0 when it does so inside the triangle.
     if (nd * nd >= kParallel * N.LengthSquared() * d.LengthSquared()) {
-        const float w = N.Dot(Minus(A, p0)) / nd;
+        const float w = N.Dot(meshvec::Sub(A, p0)) / nd;
         if (w >= 0 && w <= 1) {
-            const lmVector3 rel = Minus(Along(p0, d, w), A);
+            const lmVector3 rel = meshvec::Sub(Along(p0, d, w), A);
             const float a = E0.Dot(E0), b = E0.Dot(E1), c = E1.Dot(E1);
             const float det = a * c - b * b;
             if (det > kFlat * a * c) {
@@ -224,7 +216,7 @@ float lmSegmentTriangleDistanceSq(const lmVector3& p0, const lmVector3& p1, cons
     keep(dist, su, sv, 0);
     dist = lmSegmentSegmentDistanceSq(p0, d, A, E1, su, sv);
     keep(dist, su, 0, sv);
-    dist = lmSegmentSegmentDistanceSq(p0, d, B, Minus(C, B), su, sv);
+    dist = lmSegmentSegmentDistanceSq(p0, d, B, meshvec::Sub(C, B), su, sv);
     keep(dist, su, 1 - sv, sv);
     dist = lmPointTriangleDistanceSq(p0, A, B, C, su, sv);
     keep(dist, 0, su, sv);
@@ -342,60 +334,50 @@ void lmOrientedBox::Place(const lmAABox& box, const lmMatrix4& placement)
     m_fHalf[0] = half.x;
     m_fHalf[1] = half.y;
     m_fHalf[2] = half.z;
+    m_centre4 = meshvec::Load(m_vCentre);
+    m_half4 = meshvec::Load(half);
+    for (int i = 0; i < 3; ++i)
+        m_Rcol[i] = meshvec::Vec4{m_R[0][i], m_R[1][i], m_R[2][i], 0};
 }
 
-void lmOrientedBox::ToBoxFrame(const float* p, float out[3]) const
+meshvec::Vec4 lmOrientedBox::ToBoxFrame(const float* p) const
 {
-    const float rel[3] = {p[0] - m_vCentre.x, p[1] - m_vCentre.y, p[2] - m_vCentre.z};
-    for (int j = 0; j < 3; ++j)
-        out[j] = rel[0] * m_R[j][0] + rel[1] * m_R[j][1] + rel[2] * m_R[j][2];
+    using meshvec::Splat;
+    const meshvec::Vec4 rel = meshvec::Vec4{p[0], p[1], p[2], 0} - m_centre4;
+    return Splat(rel[0]) * m_Rcol[0] + Splat(rel[1]) * m_Rcol[1] + Splat(rel[2]) * m_Rcol[2];
 }
 
 bool lmOrientedBox::TouchesTriangle(const float* a, const float* b, const float* c) const
 {
-    const float* E = m_fHalf;
-    float v[3][3];
-    ToBoxFrame(a, v[0]);
-    ToBoxFrame(b, v[1]);
-    ToBoxFrame(c, v[2]);
-    for (int j = 0; j < 3; ++j) {
-        const float lo = std::fmin(v[0][j], std::fmin(v[1][j], v[2][j]));
-        const float hi = std::fmax(v[0][j], std::fmax(v[1][j], v[2][j]));
-        if (lo > E[j] || hi < -E[j])
-            return false;
-    }
-    float f[3][3];
-    for (int k = 0; k < 3; ++k)
-        for (int j = 0; j < 3; ++j)
-            f[k][j] = v[(k + 1) % 3][j] - v[k][j];
+    using namespace meshvec;
+    const Vec4 E = m_half4;
+    const Vec4 v0 = ToBoxFrame(a), v1 = ToBoxFrame(b), v2 = ToBoxFrame(c);
+    // The box axes.
+    const Vec4 lo = v0 < v1 ? v0 : v1, hi = v0 < v1 ? v1 : v0;
+    if (Any3(((lo < v2 ? lo : v2) > E) | ((hi < v2 ? v2 : hi) < -E)))
+        return false;
+    const Vec4 f0 = v1 - v0, f1 = v2 - v1, f2 = v0 - v2;
     // The triangle's plane, normal (B - A) x (C - B) through A: the box corners farthest along the
     // negative and the positive normal must lie on either side.
-    const float n[3] = {f[0][1] * f[1][2] - f[0][2] * f[1][1], f[0][2] * f[1][0] - f[0][0] * f[1][2],
-                        f[0][0] * f[1][1] - f[0][1] * f[1][0]};
-    float nearSide = 0, farSide = 0;
-    for (int j = 0; j < 3; ++j) {
-        const float lo = n[j] > 0 ? -E[j] - v[0][j] : E[j] - v[0][j];
-        const float hi = n[j] > 0 ? E[j] - v[0][j] : -E[j] - v[0][j];
-        nearSide += n[j] * lo;
-        farSide += n[j] * hi;
-    }
-    if (nearSide > 0 || farSide < 0)
+    const Vec4 n = YZX(f0) * ZXY(f1) - ZXY(f0) * YZX(f1);
+    const Vec4i up = n > 0.0f;
+    const Vec4 nearCorner = (Vec4)((up & (Vec4i)(-E - v0)) | (~up & (Vec4i)(E - v0)));
+    const Vec4 farCorner = (Vec4)((up & (Vec4i)(E - v0)) | (~up & (Vec4i)(-E - v0)));
+    if (Sum3(n * nearCorner) > 0 || Sum3(n * farCorner) < 0)
         return false;
-    // Edge x box axis: axis e_j x f_k has component j1 = -f[k][j2] and component j2 = f[k][j1].
-    for (int k = 0; k < 3; ++k)
-        for (int j = 0; j < 3; ++j) {
-            const int j1 = (j + 1) % 3, j2 = (j + 2) % 3;
-            const float a1 = -f[k][j2], a2 = f[k][j1];
-            float lo = FLT_MAX, hi = -FLT_MAX;
-            for (int m = 0; m < 3; ++m) {
-                const float p = a1 * v[m][j1] + a2 * v[m][j2];
-                lo = std::fmin(lo, p);
-                hi = std::fmax(hi, p);
-            }
-            const float rad = E[j1] * std::fabs(a1) + E[j2] * std::fabs(a2);
-            if (lo > rad || hi < -rad)
-                return false;
-        }
+    // Edge x box axis: on the axis e_j x f the vertices project to component j of f x v, and the two
+    // ends of the edge project alike.
+    const Vec4 edges[3] = {f0, f1, f2};
+    const Vec4 others[3] = {v2, v0, v1};
+    const Vec4 ends[3] = {v0, v1, v2};
+    for (int k = 0; k < 3; ++k) {
+        const Vec4 f = edges[k], af = Abs(f);
+        const Vec4 p = YZX(f) * ZXY(ends[k]) - ZXY(f) * YZX(ends[k]);
+        const Vec4 q = YZX(f) * ZXY(others[k]) - ZXY(f) * YZX(others[k]);
+        const Vec4 rad = YZX(E) * ZXY(af) + ZXY(E) * YZX(af);
+        if (Any3(((p < q ? p : q) > rad) | ((p < q ? q : p) < -rad)))
+            return false;
+    }
     return true;
 }
 

@@ -7,6 +7,8 @@
 #include "kelvane/math/lmaabox.h"
 #include "kelvane/math/lmmatrix.h"
 
+#include "meshvec.h"
+
 namespace Kelvane_lib {
 
 // The seven-region closest point of the triangle to p. A degenerate triangle whose closest point falls
@@ -38,10 +40,15 @@ struct lmOrientedBox {
 
     // The box given in its own frame, carried by a rotation-plus-translation.
     void Place(const lmAABox& box, const lmMatrix4& placement);
-    // The coordinates of p along the box axes, from the box centre.
-    void ToBoxFrame(const float* p, float out[3]) const;
     // The separating-axis test of box and triangle: box axes, triangle plane, edge x axis.
     bool TouchesTriangle(const float* a, const float* b, const float* c) const;
+
+private:
+    // p along the box axes, from the box centre.
+    meshvec::Vec4 ToBoxFrame(const float* p) const;
+
+    meshvec::Vec4 m_centre4, m_half4;
+    meshvec::Vec4 m_Rcol[3];  // the axes by columns
 };
 
 } // namespace Kelvane_lib

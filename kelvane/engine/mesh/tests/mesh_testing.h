@@ -132,4 +132,18 @@ inline lmVector3 V(float x, float y, float z)
     return lmVector3(x, y, z);
 }
 
+inline void ExpectNear(const lmVector3& a, const lmVector3& b, float tolerance = 1e-5f)
+{
+    EXPECT_NEAR(a.x, b.x, tolerance);
+    EXPECT_NEAR(a.y, b.y, tolerance);
+    EXPECT_NEAR(a.z, b.z, tolerance);
+}
+
+// The registry with the mesh pairs, as the main loop sets it up.
+inline void Colliders()
+{
+    lmGeom::InitCollision();
+    lMeshGeom::RegisterColliders();
+}
+
 } // namespace Kelvane_lib::test

@@ -13,23 +13,12 @@ using namespace Kelvane_lib::test;
 
 namespace {
 
-void Colliders()
-{
-    lmGeom::InitCollision();
-    lMeshGeom::RegisterColliders();
-}
 
 int Collide(lmGeomContactList& list, lMeshGeom& mesh, lmBoxGeom& box, const lmMatrix4& at)
 {
     return lmGeom::Collide(list, &mesh, Identity(), &box, at, nullptr, nullptr);
 }
 
-void ExpectNear(const lmVector3& a, const lmVector3& b, float tolerance = 1e-5f)
-{
-    EXPECT_NEAR(a.x, b.x, tolerance);
-    EXPECT_NEAR(a.y, b.y, tolerance);
-    EXPECT_NEAR(a.z, b.z, tolerance);
-}
 
 // A right triangle with legs of 8 in y = 0 whose outside, for the box collider, is up (its A, B, C face
 // normal points down).

@@ -18,11 +18,6 @@ using namespace Kelvane_lib::test;
 
 namespace {
 
-void Colliders()
-{
-    lmGeom::InitCollision();
-    lMeshGeom::RegisterColliders();
-}
 
 // One large triangle in y = 0, facing up (A, B, C counter-clockwise seen from above) or down.
 std::unique_ptr<lMeshGeom> Floor(bool up = true)
@@ -32,12 +27,6 @@ std::unique_ptr<lMeshGeom> Floor(bool up = true)
     return std::unique_ptr<lMeshGeom>(MeshOf({tri}));
 }
 
-void ExpectNear(const lmVector3& a, const lmVector3& b, float tolerance = 1e-5f)
-{
-    EXPECT_NEAR(a.x, b.x, tolerance);
-    EXPECT_NEAR(a.y, b.y, tolerance);
-    EXPECT_NEAR(a.z, b.z, tolerance);
-}
 
 int Collide(lmGeomContactList& list, lMeshGeom& mesh, lmGeom& other, const lmMatrix4& at)
 {

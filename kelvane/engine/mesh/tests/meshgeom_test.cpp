@@ -44,12 +44,6 @@ lmVector3 Vertex(const float* p)
     return lmVector3(p[0], p[1], p[2]);
 }
 
-void ExpectNear(const lmVector3& a, const lmVector3& b)
-{
-    EXPECT_NEAR(a.x, b.x, 1e-5f);
-    EXPECT_NEAR(a.y, b.y, 1e-5f);
-    EXPECT_NEAR(a.z, b.z, 1e-5f);
-}
 
 } // namespace
 

@@ -114,6 +114,19 @@ public:
     bool QuerySphere(const lmVector3& centre, float radius, MeshQueryResult& result, const lmMatrix4* volumeMatrix,
                      const lmMatrix4* meshMatrix) override;
 
+    // For colliders that test every candidate themselves: the triangles the query of the same name
+    // reports, handed over one by one in the same order instead of collected in a list.
+    using TriangleVisitor = void (*)(uint32_t triangle, const MeshTriangleVertices& v, void* user);
+    void VisitSphere(const lmVector3& centre, float radius, const lmMatrix4* volumeMatrix, const lmMatrix4* meshMatrix,
+                     TriangleVisitor visit, void* user) const;
+    void VisitBox(const lmAABox& box, const lmMatrix4* boxMatrix, const lmMatrix4* meshMatrix, TriangleVisitor visit,
+                  void* user) const;
+    // For a caller that keeps only the nearest hit of a ray: the visitor gets each hit with its distance
+    // along the ray in the mesh's frame and returns the distance beyond which hits no longer matter;
+    // the walk leaves out boxes wholly past it.
+    using RayHitVisitor = float (*)(uint32_t triangle, const MeshTriangleVertices& v, float t, void* user);
+    void VisitRayNearest(const lmRay& ray, const lmMatrix4* meshMatrix, RayHitVisitor visit, void* user) const;
+
     // A loaded tree does not record how many triangles it covers when it has no node (0 or 1); the
     // owner, which knows, checks the tree against its count. False when they disagree.
     bool MatchTriangleCount(uint32_t triangleCount);
@@ -124,12 +137,24 @@ public:
     const lmVector3& GetCentreScale() const { return m_vCentreScale; }
     const lmVector3& GetExtentScale() const { return m_vExtentScale; }
     // The node's box in the mesh's frame.
-    void GetNodeBox(uint32_t node, lmVector3& centre, lmVector3& extents) const;
+    void GetNodeBox(uint32_t node, lmVector3& centre, lmVector3& extents) const
+    {
+        const MeshAABBNode& n = m_pNodes[node];
+        centre = lmVector3(n.m_centre[0] * m_vCentreScale.x, n.m_centre[1] * m_vCentreScale.y,
+                           n.m_centre[2] * m_vCentreScale.z);
+        extents = lmVector3(n.m_extents[0] * m_vExtentScale.x, n.m_extents[1] * m_vExtentScale.y,
+                            n.m_extents[2] * m_vExtentScale.z);
+    }
 
 private:
-    // The traversal shared by all queries; the mask is the planes query's, one bit per plane.
+    // The traversal shared by all queries, handing what it finds to the sink; the mask is the planes
+    // query's, one bit per plane.
+    template <class Query, class Sink>
+    void Walk(Query& query, Sink& sink, MeshQueryResult& result, uint32_t rootMask) const;
     template <class Query>
-    void Walk(Query& query, MeshQueryResult& result, uint32_t rootMask) const;
+    void Collect(Query& query, MeshQueryResult& result, uint32_t rootMask) const;
+    template <class Query>
+    void Visit(Query& query, TriangleVisitor visit, void* user) const;
     bool RunPlanes(const lmPlane3f* planes, int count, MeshQueryResult& result, const lmMatrix4* planesMatrix,
                    const lmMatrix4* meshMatrix);
     void FreeNodes();

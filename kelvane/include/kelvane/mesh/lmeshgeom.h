@@ -48,6 +48,9 @@ public:
         uint32_t TriangleCount() const;
         // The sub-mesh holding global triangle g, or null.
         const SubMesh* Find(uint32_t g) const;
+
+        // Where the last search ended: queries ask for runs of neighbouring triangles.
+        mutable uint32_t m_uHint = 0;
     };
 
     // Edges B - A and C - A and the vertex A of one cached triangle, each with w = 1.

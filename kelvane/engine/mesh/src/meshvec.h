@@ -1,0 +1,198 @@
+// Small vector helpers of the mesh queries and colliders, inline so that their per-node and
+// per-triangle loops stay in registers, and the source of a mesh's triangles in the caller's frame.
+#pragma once
+
+#include "kelvane/math/lmtri.h"
+#include "kelvane/mesh/lmeshgeom.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+namespace Kelvane_lib::meshvec {
+
+inline float Min(float a, float b)
+{
+    return a < b ? a : b;
+}
+
+inline float Max(float a, float b)
+{
+    return a > b ? a : b;
+}
+
+inline lmVector3 Sub(const lmVector3& a, const lmVector3& b)
+{
+    return lmVector3(a.x - b.x, a.y - b.y, a.z - b.z);
+}
+
+inline lmVector3 Add(const lmVector3& a, const lmVector3& b)
+{
+    return lmVector3(a.x + b.x, a.y + b.y, a.z + b.z);
+}
+
+inline lmVector3 Mul(const lmVector3& a, float s)
+{
+    return lmVector3(a.x * s, a.y * s, a.z * s);
+}
+
+// p + d t
+inline lmVector3 Along(const lmVector3& p, const lmVector3& d, float t)
+{
+    return lmVector3(p.x + d.x * t, p.y + d.y * t, p.z + d.z * t);
+}
+
+inline lmVector3 Cross(const lmVector3& a, const lmVector3& b)
+{
+    return lmVector3(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
+}
+
+// As lmVector3::Normalise: unit length, a zero vector stays zero; returns the old length.
+inline float Normalise(lmVector3& v)
+{
+    const float length = std::sqrt(v.LengthSquared());
+    if (length == 0.0f)
+        return 0.0f;
+    const float inv = 1.0f / length;
+    v = lmVector3(v.x * inv, v.y * inv, v.z * inv);
+    return length;
+}
+
+inline lmVector3 Unit(lmVector3 v)
+{
+    Normalise(v);
+    return v;
+}
+
+inline lmVector3 Vector(const float* p)
+{
+    return lmVector3(p[0], p[1], p[2]);
+}
+
+inline const float* Components(const lmVector3& v)
+{
+    return &v.x;
+}
+
+// Four floats the compiler keeps in one vector register (GCC and Clang vector extensions, so the
+// same code serves any processor). Lane 3 is padding: the tests below look at lanes 0 to 2 only.
+typedef float Vec4 __attribute__((vector_size(16)));
+typedef int32_t Vec4i __attribute__((vector_size(16)));
+typedef uint32_t Vec4u __attribute__((vector_size(16)));
+typedef int16_t Vec8s __attribute__((vector_size(16)));
+typedef int64_t Vec2l __attribute__((vector_size(16)));
+
+inline Vec4 Load(const lmVector3& v)
+{
+    return Vec4{v.x, v.y, v.z, 0};
+}
+
+inline Vec4 Splat(float f)
+{
+    return Vec4{f, f, f, f};
+}
+
+inline Vec4 Abs(Vec4 v)
+{
+    return (Vec4)((Vec4i)v & 0x7fffffff);
+}
+
+// (y, z, x) and (z, x, y): the two rotations a cross product takes.
+inline Vec4 YZX(Vec4 v)
+{
+    return __builtin_shufflevector(v, v, 1, 2, 0, 3);
+}
+
+inline Vec4 ZXY(Vec4 v)
+{
+    return __builtin_shufflevector(v, v, 2, 0, 1, 3);
+}
+
+// True when any of lanes 0 to 2 of a comparison holds.
+inline bool Any3(Vec4i m)
+{
+#if defined(__SSE__)
+    return (__builtin_ia32_movmskps((Vec4)m) & 7) != 0;
+#else
+    return (m[0] | m[1] | m[2]) != 0;
+#endif
+}
+
+inline float Sum3(Vec4 v)
+{
+    return v[0] + v[1] + v[2];
+}
+
+// x where it is above 0, else 0.
+inline Vec4 Positive(Vec4 v)
+{
+    return (Vec4)((Vec4i)v & (v > 0.0f));
+}
+
+// Four 16-bit values each in the upper half of a 32-bit lane: shifted down arithmetically they are
+// signed, logically unsigned.
+inline Vec4i Widen16(const void* p)
+{
+    int64_t bits;
+    std::memcpy(&bits, p, 8);
+    const Vec8s v = (Vec8s)Vec2l{bits, 0};
+    return (Vec4i)__builtin_shufflevector(v, v, 0, 0, 1, 1, 2, 2, 3, 3);
+}
+
+// The node's box: its centre and half-extents times the tree's scales.
+inline void Dequantise(const MeshAABBNode& n, Vec4 centreScale, Vec4 extentScale, Vec4& c, Vec4& e)
+{
+    c = __builtin_convertvector(Widen16(n.m_centre) >> 16, Vec4) * centreScale;
+    e = __builtin_convertvector((Vec4i)((Vec4u)Widen16(n.m_extents) >> 16), Vec4) * extentScale;
+}
+
+// The mesh's triangles as lMeshGeom::GetTriangle gives them, carried by the matrix; an identity
+// matrix, the common case of a track mesh, is noticed once and skipped.
+class TriangleSource {
+public:
+    TriangleSource(const lMeshGeom& mesh, const lmMatrix4& matrix) : m_mesh(mesh), m_matrix(matrix)
+    {
+        // Bit for bit: a matrix with a -0 merely takes the general path.
+        static const lmMatrix4 s_identity = [] {
+            lmMatrix4 M;
+            lmMatrix4::Identity(M);
+            return M;
+        }();
+        m_bIdentity = std::memcmp(&matrix, &s_identity, sizeof(lmMatrix4)) == 0;
+    }
+
+    bool IsIdentity() const { return m_bIdentity; }
+    // The mesh matrix for a tree query: none when it is the identity.
+    const lmMatrix4* Placement() const { return m_bIdentity ? nullptr : &m_matrix; }
+
+    void Get(uint32_t g, lmTri<float>& out) const
+    {
+        MeshTriangleVertices v;
+        meshCallback(g, v, m_mesh.m_pTable);
+        FromVertices(v, out);
+    }
+
+    // The triangle whose vertices, in the mesh's own frame, the tree handed over.
+    void FromVertices(const MeshTriangleVertices& v, lmTri<float>& out) const
+    {
+        lmVector3* corner[3] = {&out.m_vA, &out.m_vB, &out.m_vC};
+        for (int k = 0; k < 3; ++k) {
+            const float* p = v.m_pVertex[k];
+            if (m_bIdentity) {
+                *corner[k] = Vector(p);
+            } else {
+                const lmMatrix4& M = m_matrix;
+                *corner[k] = lmVector3(p[0] * M[0][0] + p[1] * M[1][0] + p[2] * M[2][0] + M[3][0],
+                                       p[0] * M[0][1] + p[1] * M[1][1] + p[2] * M[2][1] + M[3][1],
+                                       p[0] * M[0][2] + p[1] * M[1][2] + p[2] * M[2][2] + M[3][2]);
+            }
+        }
+    }
+
+private:
+    const lMeshGeom& m_mesh;
+    const lmMatrix4& m_matrix;
+    bool m_bIdentity;
+};
+
+} // namespace Kelvane_lib::meshvec

@@ -184,13 +184,22 @@ struct Lap {
     }
 };
 
-TEST_F(WorldRules, LapsCountFromTheFirstCrossingOfTheStartLine)
+// A lone racer on the grid of a two-lap race that has just started.
+class LapRules : public WorldTest {
+protected:
+    Lap Start()
+    {
+        WriteData();
+        MakeWorld(Settings(0, 2));
+        RunToStart();
+        return Lap{*this, *world->GetPlayer(0), world->GetRaceStart(), Length()};
+    }
+};
+
+TEST_F(LapRules, LapsCountFromTheFirstCrossingOfTheStartLine)
 {
-    WriteData();
-    World& w = MakeWorld(Settings(0, 2));
-    RunToStart();
-    Player& p = *w.GetPlayer(0);
-    Lap lap{*this, p, w.GetRaceStart(), Length()};
+    Lap lap = Start();
+    Player& p = lap.player;
     const float third = Length() / 3.0f;
 
     EXPECT_TRUE(Has(lap.Move(10.0f), " Crossed start line first time round\n"));
@@ -212,13 +221,10 @@ TEST_F(WorldRules, LapsCountFromTheFirstCrossingOfTheStartLine)
     EXPECT_EQ(p.GetLapCount(), 1);
 }
 
-TEST_F(WorldRules, AMissedCheckpointCountsNoLap)
+TEST_F(LapRules, AMissedCheckpointCountsNoLap)
 {
-    WriteData();
-    World& w = MakeWorld(Settings(0, 2));
-    RunToStart();
-    Player& p = *w.GetPlayer(0);
-    Lap lap{*this, p, w.GetRaceStart(), Length()};
+    Lap lap = Start();
+    Player& p = lap.player;
     const float third = Length() / 3.0f;
     lap.Move(10.0f);
     // More than half a lap ahead reads as a step back: checkpoint 0 is never crossed.
@@ -231,13 +237,10 @@ TEST_F(WorldRules, AMissedCheckpointCountsNoLap)
     EXPECT_TRUE(p.HasMissedCheckpoint());
 }
 
-TEST_F(WorldRules, ACheckpointBeforeTheStartLineIsMissed)
+TEST_F(LapRules, ACheckpointBeforeTheStartLineIsMissed)
 {
-    WriteData();
-    World& w = MakeWorld(Settings(0, 2));
-    RunToStart();
-    Player& p = *w.GetPlayer(0);
-    Lap lap{*this, p, w.GetRaceStart(), Length()};
+    Lap lap = Start();
+    Player& p = lap.player;
     // From the grid over the start line and checkpoint 0 in one frame: checkpoints come first.
     const std::string log = lap.Move(Length() / 3.0f + 20.0f);
     EXPECT_TRUE(Has(log, " Start line not crossed\n")) << log;

@@ -4,16 +4,11 @@
 #include "packreader.h"
 #include "texturecache.h"
 
-#include "kelvane/object/loldarchive.h"
-#include "kelvane/platform/lfileiostream.h"
-
 #include "scene_test_util.h"
 
-#include <sys/time.h>
 #include <utime.h>
 
 #include <ctime>
-#include <fstream>
 #include <memory>
 
 namespace Kelvane_lib::test {
@@ -71,33 +66,69 @@ void SetFileAge(const std::string& path, long seconds)
     ASSERT_EQ(utime(path.c_str(), &times), 0) << path;
 }
 
-lSceneMesh* QuadMesh(const char* name, float x0, float y0, float x1, float y1, float z, const char* texture)
+namespace {
+
+void AddMaterial(lSceneMeshSurface& s, const char* texture)
 {
-    auto* mesh = Make<lSceneMesh>(name);
+    if (!texture)
+        return;
+    s.m_pMaterial = new lSceneMeshMaterial;
+    for (float& c : s.m_pMaterial->m_diffuse)
+        c = 1.0f;
+    s.m_pMaterial->m_layers[lSceneMeshMaterial::kBaseLayer].m_name = texture;
+}
+
+lSceneMeshVertex At(float x, float y, float z, float u, float v)
+{
+    lSceneMeshVertex out{};
+    out.m_position[0] = x;
+    out.m_position[1] = y;
+    out.m_position[2] = z;
+    out.m_normal[2] = -1.0f;
+    for (float& c : out.m_colour)
+        c = 1.0f;
+    out.m_u = u;
+    out.m_v = v;
+    return out;
+}
+
+lSceneMeshSurface& NewSurface(lSceneMesh* mesh)
+{
     lSceneMeshSurface& s = mesh->m_surfaceList[mesh->m_surfaceList.AddDefault()];
     s.m_flags = lSceneMeshSurface::LMESH_SURFACE_TRILIST;
     s.m_uCullMode = lSceneMeshSurface::kCull_None;
-    const float corners[4][2] = {{x0, y1}, {x1, y1}, {x1, y0}, {x0, y0}};
-    for (int i = 0; i < 4; ++i) {
-        lSceneMeshVertex v{};
-        v.m_position[0] = corners[i][0];
-        v.m_position[1] = corners[i][1];
-        v.m_position[2] = z;
-        v.m_normal[2] = -1.0f;
-        for (float& c : v.m_colour)
-            c = 1.0f;
-        v.m_u = i == 1 || i == 2 ? 1.0f : 0.0f;
-        v.m_v = i >= 2 ? 1.0f : 0.0f;
-        s.m_vertices.Append(v);
-    }
+    return s;
+}
+
+} // namespace
+
+lSceneMesh* BoxMesh(const char* name, const lmVector3& min, const lmVector3& max, const char* texture)
+{
+    auto* mesh = Make<lSceneMesh>(name);
+    lSceneMeshSurface& s = NewSurface(mesh);
+    for (int i = 0; i < 8; ++i)
+        s.m_vertices.Append(At(i & 1 ? max.x : min.x, i & 2 ? max.y : min.y, i & 4 ? max.z : min.z, float(i & 1),
+                               float((i >> 1) & 1)));
+    const uint16_t faces[6][4] = {{0, 1, 3, 2}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 3, 7, 5}};
+    for (const auto& f : faces)
+        for (int k : {0, 1, 2, 0, 2, 3})
+            s.m_indices.Append(f[k]);
+    AddMaterial(s, texture);
+    mesh->m_bBoundsDirty = true;
+    return mesh;
+}
+
+lSceneMesh* QuadMesh(const char* name, float x0, float y0, float x1, float y1, float z, const char* texture)
+{
+    auto* mesh = Make<lSceneMesh>(name);
+    lSceneMeshSurface& s = NewSurface(mesh);
+    s.m_vertices.Append(At(x0, y1, z, 0, 0));
+    s.m_vertices.Append(At(x1, y1, z, 1, 0));
+    s.m_vertices.Append(At(x1, y0, z, 1, 1));
+    s.m_vertices.Append(At(x0, y0, z, 0, 1));
     for (uint16_t i : {0, 1, 2, 0, 2, 3})
         s.m_indices.Append(i);
-    if (texture) {
-        s.m_pMaterial = new lSceneMeshMaterial;
-        for (float& c : s.m_pMaterial->m_diffuse)
-            c = 1.0f;
-        s.m_pMaterial->m_layers[lSceneMeshMaterial::kBaseLayer].m_name = texture;
-    }
+    AddMaterial(s, texture);
     mesh->m_bBoundsDirty = true;
     return mesh;
 }

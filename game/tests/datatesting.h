@@ -32,6 +32,8 @@ void SetFileAge(const std::string& path, long seconds);
 // A mesh node with one quad from (x0, y0) to (x1, y1) at z, optionally with a material whose layer-1
 // texture is `texture` (null: no material).
 lSceneMesh* QuadMesh(const char* name, float x0, float y0, float x1, float y1, float z, const char* texture);
+// A mesh node with one box from min to max (12 triangles, drawn unculled), textured like QuadMesh.
+lSceneMesh* BoxMesh(const char* name, const lmVector3& min, const lmVector3& max, const char* texture);
 
 // A test's own data folder as the data root, with no pack; the texture cache is purged afterwards.
 class DataFolder : public ::testing::Test {

@@ -65,16 +65,16 @@ TEST_F(SceneLoader, LayerOneTexturesAreNamedAndBoundBelowTheScenesFolder)
     EXPECT_NE(log.find("GameData::GetScene: '3d/pickups/boost.scn' = '3d/pickups/boost.scn'\n"), std::string::npos);
     lSceneMesh* mesh = MeshOf(scene);
     EXPECT_STREQ(BaseLayer(mesh, 0).m_name.CStr(), "3d/pickups\\t");
-    ASSERT_TRUE(BaseLayer(mesh, 0).m_texture);
-    EXPECT_NE(BaseLayer(mesh, 0).m_texture.Get(), GameData::GetDefaultTexture().Get());
+    ASSERT_TRUE(BaseLayer(mesh, 0).m_pTexture);
+    EXPECT_NE(BaseLayer(mesh, 0).m_pTexture.Get(), GameData::GetDefaultTexture().Get());
     EXPECT_STREQ(mesh->m_surfaceList[0].m_pMaterial->m_layers[2].m_name.CStr(), "second") << "other layers stay";
-    EXPECT_FALSE(mesh->m_surfaceList[0].m_pMaterial->m_layers[2].m_texture);
+    EXPECT_FALSE(mesh->m_surfaceList[0].m_pMaterial->m_layers[2].m_pTexture);
     EXPECT_EQ(mesh->m_surfaceList[1].m_pMaterial, nullptr);
     // An empty name becomes the folder alone, which names no texture.
     EXPECT_STREQ(BaseLayer(mesh, 2).m_name.CStr(), "3d/pickups\\");
-    EXPECT_EQ(BaseLayer(mesh, 2).m_texture.Get(), GameData::GetDefaultTexture().Get());
+    EXPECT_EQ(BaseLayer(mesh, 2).m_pTexture.Get(), GameData::GetDefaultTexture().Get());
     EXPECT_NE(log.find("Missing Texture: 3d/pickups\\\n"), std::string::npos) << log;
-    EXPECT_EQ(BaseLayer(mesh, 3).m_texture.Get(), BaseLayer(mesh, 0).m_texture.Get()) << "one cached texture";
+    EXPECT_EQ(BaseLayer(mesh, 3).m_pTexture.Get(), BaseLayer(mesh, 0).m_pTexture.Get()) << "one cached texture";
 }
 
 TEST_F(SceneLoader, EveryCallLoadsAfreshAndSharesTheTextures)
@@ -88,7 +88,7 @@ TEST_F(SceneLoader, EveryCallLoadsAfreshAndSharesTheTextures)
     });
     ASSERT_TRUE(first && second);
     EXPECT_NE(first.Get(), second.Get());
-    EXPECT_EQ(BaseLayer(MeshOf(first), 0).m_texture.Get(), BaseLayer(MeshOf(second), 0).m_texture.Get());
+    EXPECT_EQ(BaseLayer(MeshOf(first), 0).m_pTexture.Get(), BaseLayer(MeshOf(second), 0).m_pTexture.Get());
     EXPECT_STREQ(BaseLayer(MeshOf(second), 0).m_name.CStr(), "3d\\t") << "the later separator of either kind";
 }
 
@@ -99,7 +99,7 @@ TEST_F(SceneLoader, ASceneByABareNameBindsNoTextures)
     const std::string log = CapturedOutput([&] { scene = GameData::GetScene("bare.scn"); });
     ASSERT_TRUE(scene);
     EXPECT_STREQ(BaseLayer(MeshOf(scene), 0).m_name.CStr(), "t");
-    EXPECT_FALSE(BaseLayer(MeshOf(scene), 0).m_texture);
+    EXPECT_FALSE(BaseLayer(MeshOf(scene), 0).m_pTexture);
     EXPECT_EQ(log.find("Missing Texture"), std::string::npos) << log;
 }
 

@@ -155,7 +155,7 @@ TEST_F(VehicleModel, TheModelsTextureGoesOnlyOnTexturedSurfaces)
     for (const char* textured : {"Body", "rwheel", "FWHEEL"}) {
         ASSERT_NE(base(textured), nullptr) << textured;
         EXPECT_STREQ(base(textured)->m_name.CStr(), "skin") << textured;
-        EXPECT_EQ(base(textured)->m_texture.Get(), cached.Get()) << textured;
+        EXPECT_EQ(base(textured)->m_pTexture.Get(), cached.Get()) << textured;
     }
     EXPECT_EQ(base("Seat"), nullptr) << "the untextured seat stays untextured";
 }

@@ -53,6 +53,23 @@ TEST_F(ModelInstanceGL, InstancesOfOneSceneDrawItInTheirOwnPlacesAndLeaveItAsItW
     ExpectNear(root->m_mLocal, Translation(0.0f, 0.5f, 0.0f));
 }
 
+TEST_F(ModelInstanceGL, ThePlacementTurnsTheRootWithItsOwnOffset)
+{
+    // The root sits 1 to the right; a quarter turn of the instance carries that offset round with it.
+    auto* root = Make<lSceneGroup>("root");
+    root->SetLocalMatrix(Translation(1.0f, 0.0f, 0.0f));
+    Attach<lSceneNode>(root, QuadMesh("quad", -0.25f, -0.25f, 0.25f, 0.25f, 0.0f, nullptr));
+    ModelInstance model;
+    model.SetScene(root);
+    lmMatrix4 turn = Identity();
+    turn.RotateEuler(lmVector3(0.0f, 0.0f, 1.5707964f));
+    model.SetTransform(Mul(turn, Translation(0.0f, 0.0f, 5.0f)));
+    model.Render(options);
+    EXPECT_TRUE(Lit(32, 16)) << std::hex << Pixel(32, 16);
+    EXPECT_TRUE(Dark(48, 32)) << "the offset is not left out of the turn";
+    EXPECT_TRUE(Dark(32, 48));
+}
+
 TEST_F(ModelInstanceGL, AnEmptyInstanceDrawsNothingAndASceneWithoutMeshesIsPutBack)
 {
     ModelInstance empty;

@@ -1,11 +1,16 @@
 // The loading screen read back from the GL device: the backgrounds, the bar's length and the place of
 // the track image.
+#include "fontloader.h"
 #include "loadingscreen.h"
 #include "rendertesting.h"
 #include "texturecache.h"
 #include "vehicledesc.h"
 
+#include "font_file.h"
+
 #include <gtest/gtest.h>
+
+#include <string>
 
 using namespace Kelvane_lib;
 using namespace Kelvane_lib::test;
@@ -36,8 +41,10 @@ protected:
         LoadingScreen::SetVehicle(nullptr);
         LoadingScreen::SetTrackNames(lArray<lString>());
         LoadingScreen::SetProgress(0);
+        LoadingScreen::SetCurrentTrack(0);
         Draw();
         LoadingScreen::ReleaseTextures();
+        CapturedOutput([] { GameData::LoadDefaultFont(""); });
         RenderedDataFolder::TearDown();
     }
     // One frame drawn and flushed, left in the back buffer.
@@ -49,6 +56,22 @@ protected:
         });
     }
     bool Is(UINT x, UINT y, uint32_t colour) { return Near(Pixel(x, y), colour, 6); }
+    // The first row of column x below the middle (where the track names go) in the colour; -1 for none.
+    int FirstRow(uint32_t colour, UINT x)
+    {
+        for (UINT y = 80; y < 160; ++y)
+            if (Is(x, y, colour))
+                return int(y);
+        return -1;
+    }
+    // The last column of row y in the colour; -1 for none.
+    int LastColumn(uint32_t colour, UINT y)
+    {
+        for (int x = 199; x >= 0; --x)
+            if (Is(UINT(x), y, colour))
+                return x;
+        return -1;
+    }
 };
 
 TEST_F(LoadingGL, TheBarGrowsToItsShareOfItsWidth)
@@ -87,6 +110,39 @@ TEST_F(LoadingGL, AChosenVehicleBringsTheRaceBackgroundAndTheTrackImageGoesByThe
     Draw();
     EXPECT_TRUE(Is(100, 76, kImage)) << std::hex << Pixel(100, 76);
     EXPECT_TRUE(Is(50, 100, kRace)) << std::hex << Pixel(50, 100);
+}
+
+TEST_F(LoadingGL, TheCurrentTrackIsNamedInGreenAndTheOthersInGrey)
+{
+    // The test font's glyphs are solid, so each name is a block of its colour.
+    const std::vector<uint8_t> font = font_test::FontFile().Bytes();
+    dir.Write("fonts/f.fnt", std::string(font.begin(), font.end()));
+    CapturedOutput([] {
+        GameData::LoadDefaultFont("fonts/f.fnt");
+        LoadingScreen::SetTrackImage(GameData::GetTexture("track"));
+    });
+    lArray<lString> names;
+    names.Append(lString("AAAA"));
+    LoadingScreen::SetTrackNames(names);
+    LoadingScreen::SetRaceLoading(true);
+    Draw();
+    // One name ends at x 0.375 (75).
+    const int row = FirstRow(0xFF00FF00, 70);
+    ASSERT_GE(row, 0);
+    EXPECT_NEAR(LastColumn(0xFF00FF00, UINT(row) + 1), 74, 1);
+    EXPECT_EQ(FirstRow(0xFF888888, 70), -1);
+
+    names.Append(lString("BBBB"));
+    LoadingScreen::SetTrackNames(names);
+    for (int current : {0, 1}) {
+        LoadingScreen::SetCurrentTrack(current);
+        Draw();
+        const int green = FirstRow(0xFF00FF00, 100), grey = FirstRow(0xFF888888, 100); // centred
+        ASSERT_GE(green, 0) << current;
+        ASSERT_GE(grey, 0) << current;
+        EXPECT_EQ(green < grey, current == 0) << "name " << current << " is the green one";
+    }
+    EXPECT_EQ(GameData::GetDefaultFont()->GetScale(), font_test::FontFile().scaleX) << "the scale is put back";
 }
 
 } // namespace

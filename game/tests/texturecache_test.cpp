@@ -236,6 +236,17 @@ TEST_F(TextureCache, ANewerSourceImageIsConvertedOnceAndThenLoadedAsItIs)
     EXPECT_NE(log.find(converting), std::string::npos) << log;
 }
 
+TEST_F(TextureCache, ASceneTextureNamedWithABackslashIsConvertedToo)
+{
+    std::unique_ptr<lImage> source(StripedImage(16, 16, 4));
+    ASSERT_TRUE(WriteImage(dir, "3d/skin.tga", *source));
+    Texture t;
+    const std::string log = CapturedOutput([&] { t = GameData::GetTexture("3d\\skin"); });
+    EXPECT_NE(log.find("ConvertTexture: "), std::string::npos) << log;
+    EXPECT_TRUE(dir.Exists("3d/skin.lmg")) << log;
+    EXPECT_NE(t.Get(), GameData::GetDefaultTexture().Get()) << log;
+}
+
 TEST_F(TextureCache, SixteenColoursOrFewerAreStoredWithFourBitsAndMoreWithEight)
 {
     for (int colours : {2, 16, 17, 40}) {

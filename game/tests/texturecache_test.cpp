@@ -1,7 +1,12 @@
 // The texture cache: one texture per name while it is held, the purge, the default texture for what
 // cannot be loaded, native images read and resized, and source images converted when they are newer.
+#include "appframehooks.h"
 #include "datatesting.h"
+#include "dataservices.h"
 #include "gamedata.h"
+#include "gamedatahooks.h"
+#include "level.h"
+#include "menuservices.h"
 #include "packreader.h"
 #include "packtesting.h"
 #include "textureconvert.h"
@@ -299,6 +304,36 @@ TEST_F(TextureCache, ASourceIsNewerWhenItsNativeImageIsMissingOrOlder)
     EXPECT_TRUE(GameData::IsTextureSourceNewer(Path("s.png").c_str(), Path("s.lmg").c_str()));
     SetFileAge(Path("s.lmg"), 10);
     EXPECT_FALSE(GameData::IsTextureSourceNewer(Path("s.png").c_str(), Path("s.lmg").c_str()));
+}
+
+TEST_F(TextureCache, TheLevelsTexturesComeFromTheCache)
+{
+    // Every hook the registration fills is put back afterwards, whatever the test's outcome.
+    struct Kept {
+        GameDataHooks data = GameData::GetHooks();
+        AppFrameHooks frame = AppFrame::GetHooks();
+        LevelHooks level = Level::GetHooks();
+        MenuServices menu = GetMenuServices();
+        ~Kept()
+        {
+            GameData::SetHooks(data);
+            AppFrame::SetHooks(frame);
+            Level::SetHooks(level);
+            SetMenuServices(menu);
+        }
+    } kept;
+    RegisterDataServices();
+    ASSERT_TRUE(Level::GetHooks().bindTexture);
+    ASSERT_TRUE(WriteSolid(dir, "3d/road.lmg", 8, 8, 0xFF808080));
+    lSceneMeshMaterial::Layer layer;
+    layer.m_name = "3d\\road";
+    Texture cached;
+    CapturedOutput([&] {
+        Level::GetHooks().bindTexture(layer);
+        cached = GameData::GetTexture("3D\\Road");
+    });
+    EXPECT_EQ(layer.m_pTexture.Get(), cached.Get());
+    EXPECT_NE(cached.Get(), GameData::GetDefaultTexture().Get());
 }
 
 } // namespace

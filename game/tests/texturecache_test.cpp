@@ -252,6 +252,23 @@ TEST_F(TextureCache, ASceneTextureNamedWithABackslashIsConvertedToo)
     EXPECT_NE(t.Get(), GameData::GetDefaultTexture().Get()) << log;
 }
 
+TEST_F(TextureCache, TheFirstSourceFoundByExtensionDecides)
+{
+    // The PNG is looked for first: while it is older than the native image, a newer TGA is not used.
+    std::unique_ptr<lImage> source(StripedImage(16, 16, 4));
+    ASSERT_TRUE(WriteImage(dir, "two.png", *source));
+    ASSERT_TRUE(WriteImage(dir, "two.tga", *source));
+    ASSERT_TRUE(WriteSolid(dir, "two.lmg", 8, 8, 0xFF336699));
+    SetFileAge(Path("two.png"), -100);
+    SetFileAge(Path("two.lmg"), -50);
+    std::string log = CapturedOutput([] { GameData::LoadTexture("two"); });
+    EXPECT_EQ(log.find("ConvertTexture"), std::string::npos) << log;
+
+    SetFileAge(Path("two.png"), 0);
+    log = CapturedOutput([] { GameData::LoadTexture("two"); });
+    EXPECT_NE(log.find("ConvertTexture: " + Path("two.png") + " to "), std::string::npos) << log;
+}
+
 TEST_F(TextureCache, SixteenColoursOrFewerAreStoredWithFourBitsAndMoreWithEight)
 {
     for (int colours : {2, 16, 17, 40}) {

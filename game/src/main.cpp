@@ -6,6 +6,7 @@
 #include "gamelinks.h"
 #include "mainloop.h"
 #include "menulink.h"
+#include "modedialog.h"
 #include "soundmanager.h"
 #include "startoptions.h"
 #include "startupreport.h"
@@ -64,6 +65,7 @@ void CreateSurface(const DisplaySettings& display)
 int main(int argc, char** argv, char** /*envp*/)
 {
     RegisterMenuLink();
+    RegisterModeDialog();
     const StartOptions options = ScanStartOptions(argc, argv);
     if (options.m_bNoMenu && GetGameLinks().setMenuOverride)
         GetGameLinks().setMenuOverride(0, 0);

@@ -131,19 +131,17 @@ LRESULT CModeDlg::OnInitDialog()
     const lrSurfaceDesc* descs = lRender::GetDisplayModes(&count);
     CollectModes(descs, descs ? count : 0, &m_Modes);
 
-    // A previous choice that is not among the modes on offer preselects nothing.
-    const bool unknown = LoadSettings(&m_Loaded) && !SelectPrevious();
-    FillList(!unknown);
+    if (LoadSettings(&m_Loaded))
+        SelectPrevious();
+    FillList();
     return TRUE;
 }
 
-bool CModeDlg::SelectPrevious()
+void CModeDlg::SelectPrevious()
 {
     const RenderSettings& loaded = m_Loaded;
-    if (loaded.m_iFullscreen != 0 && loaded.m_iFullscreen != 1)
-        return false;
     CheckDlgButton(m_hWnd, kFullScreenBox, loaded.m_iFullscreen ? BST_CHECKED : BST_UNCHECKED);
-    FillList(false);
+    FillList();
     const bool fullScreen = FullScreenChecked();
     int mode = -1;
     for (int i = 0; i < m_Modes.Size() && mode < 0; ++i) {
@@ -156,13 +154,11 @@ bool CModeDlg::SelectPrevious()
         if (m_Modes[i].m_iWidth == loaded.m_iXRes && m_Modes[i].m_iHeight == loaded.m_iYRes)
             mode = i;
     const int row = RowOfMode(mode);
-    if (row >= 0)
-        SelectRow(row, LVIS_SELECTED);
-    FillList(row >= 0);
-    return row >= 0;
+    SelectRow(row >= 0 ? row : 0, LVIS_SELECTED);
+    FillList();
 }
 
-void CModeDlg::FillList(bool selectFirst)
+void CModeDlg::FillList()
 {
     const int selected = static_cast<int>(SendMessageA(m_hList, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
     const int remembered = selected >= 0 && selected < m_RowModes.Size() ? m_RowModes[selected] : -1;
@@ -195,7 +191,7 @@ void CModeDlg::FillList(bool selectFirst)
     if (row >= 0) {
         SelectRow(row, LVIS_SELECTED | LVIS_FOCUSED);
         SendMessageA(m_hList, LVM_ENSUREVISIBLE, static_cast<WPARAM>(row), FALSE);
-    } else if (selectFirst) {
+    } else {
         SelectRow(0, LVIS_SELECTED);
     }
     OnSelectionChanged();

@@ -46,12 +46,12 @@ protected:
     LRESULT OnInitDialog();
     void OnSelectionChanged();
     void OnOK();
-    // Refills the list for the check box's state and keeps the selected mode; without it, row 0 is
-    // selected when selectFirst says so.
-    void FillList(bool selectFirst = true);
+    // Refills the list for the check box's state and keeps the selected mode, else selects row 0.
+    void FillList();
 
 private:
-    bool SelectPrevious();
+    // The loaded choice, else a mode of its size, else row 0.
+    void SelectPrevious();
     bool FullScreenChecked() const;
     int RowOfMode(int mode) const;
     void SelectRow(int row, UINT state);

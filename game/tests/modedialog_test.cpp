@@ -256,19 +256,19 @@ struct PreselectCase {
     bool fullScreen;
 };
 
-TEST_F(ModeDialogTest, PreselectsThePreviousChoiceWhenItIsOnOffer)
+TEST_F(ModeDialogTest, PreselectsThePreviousChoiceElseItsSizeElseRowZero)
 {
     const PreselectCase cases[] = {
         {"exact, full screen", Settings(1024, 768, 24, 24, 1), "", 5, true},
         {"exact, from the defaults", "", Settings(800, 600, 15, 16, 0), 6, false},
         {"the local file first", Settings(640, 480, 24, 24, 0), Settings(800, 600, 15, 16, 0), 1, false},
         {"same size at other bits", Settings(800, 600, 32, 32, 1), "", 2, true},
-        {"size not on offer", Settings(1234, 567, 24, 16, 1), "", -1, true},
-        {"width only", Settings(800, 480, 24, 16, 0), "", -1, false},
-        {"negative values", Settings(-640, -480, -24, -16, 0), "", -1, false},
-        {"full screen neither 0 nor 1", Settings(800, 600, 24, 16, 7), "", -1, false},
-        {"no keys", "[config]\n", "", -1, false},
-        {"a local file without the section", "[other]\nxRes=640\nyRes=480\n", Settings(800, 600, 24, 16, 0), -1,
+        {"size not on offer: row 0", Settings(1234, 567, 24, 16, 1), "", 0, true},
+        {"width only: row 0", Settings(800, 480, 24, 16, 0), "", 0, false},
+        {"negative values: row 0", Settings(-640, -480, -24, -16, 0), "", 0, false},
+        {"full screen neither 0 nor 1 checks the box", Settings(800, 600, 24, 24, 7), "", 3, true},
+        {"no keys", "[config]\n", "", 0, false},
+        {"a local file without the section", "[other]\nxRes=640\nyRes=480\n", Settings(800, 600, 24, 16, 0), 0,
          false},
         {"no files", "", "", 0, false},
     };
@@ -286,7 +286,8 @@ TEST_F(ModeDialogTest, PreselectsThePreviousChoiceWhenItIsOnOffer)
         EXPECT_EQ(dialog.atInit.fullScreen, c.fullScreen);
         RenderSettings mode;
         bool fullScreen;
-        EXPECT_EQ(dialog.GetMode(&mode, &fullScreen), c.selected >= 0);
+        ASSERT_TRUE(dialog.GetMode(&mode, &fullScreen));
+        EXPECT_EQ(fullScreen, c.fullScreen);
         EXPECT_EQ(files.Read("render.local"), c.local); // left as it was
         Drain();
     }

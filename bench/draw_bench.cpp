@@ -1,13 +1,7 @@
-// 10,000 small draws per frame through lRender on the GL device (Mesa's llvmpipe through SDL's offscreen
-// driver when no display is set): the engine's CPU cost per draw and the GL calls each draw sends.
+// 10,000 small draws per frame through lRender on the GL device: the engine's CPU cost per draw and the
+// GL calls each draw sends.
 // Every draw sets its own world matrix and draw shader and binds its streams, as the game's meshes do.
-#include "kelvane/render/lrender.h"
-
-#include "compat/d3d9hooks.h"
-
-#include <benchmark/benchmark.h>
-
-#include <cstdlib>
+#include "gl_bench.h"
 
 using namespace Kelvane_lib;
 
@@ -15,12 +9,7 @@ namespace {
 
 constexpr int kDrawsPerFrame = 10000;
 
-struct StandardVertex {
-    float x, y, z;
-    float nx, ny, nz;
-    uint32_t colour;
-    float u, v;
-};
+using StandardVertex = lrStandardVertex;
 
 // A quad a few pixels across, so that the software rasteriser has next to nothing to do.
 const StandardVertex kQuad[] = {
@@ -33,21 +22,9 @@ const uint16_t kIndices[] = {0, 1, 2, 1, 3, 2};
 
 class Scene {
 public:
-    Scene()
-    {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        setenv("COMPAT_FORCE_FOREGROUND", "1", 0);
-        compat::d3d9::SetBackend(compat::d3d9::Backend::GL);
-        lRender::Init();
-        lrSurfaceDesc d;
-        d.m_uWidth = d.m_uHeight = 256;
-        d.m_uColourBits = 24;
-        d.m_uDepthBits = 16;
-        d.m_uFlags = lrSurfaceDesc::kWindowed;
-        m_pSurface = lRender::SurfaceCreate(d);
-    }
+    Scene() : m_pSurface(bench::OpenSurface(256, 16)) {}
     ~Scene() { lRender::Release(); }
-    bool ok() const { return m_pSurface && m_pSurface->m_bActive; }
+    bool ok() const { return m_pSurface != nullptr; }
 
     // One frame; cached: the streams live in the buffer caches, else they are copied every draw.
     void Frame(bool cached)
@@ -69,7 +46,7 @@ public:
     }
 
 private:
-    lRenderPC_Private::lrSurfaceInternal* m_pSurface = nullptr;
+    lRenderPC_Private::lrSurfaceInternal* m_pSurface;
     lrDefaultDrawShader m_Shader;
     lrMemCachePC::Item m_Vertices, m_Indices;
 };
@@ -77,17 +54,9 @@ private:
 void Draws(benchmark::State& state, bool cached)
 {
     static Scene scene;
-    if (!scene.ok()) {
-        state.SkipWithError("no GL device");
-        return;
-    }
-    scene.Frame(cached); // first uploads and program links stay out of the figures
-    const unsigned long long calls = compat::d3d9::GLCallCount();
-    for (auto _ : state)
-        scene.Frame(cached);
-    const double draws = static_cast<double>(state.iterations()) * kDrawsPerFrame;
-    state.counters["draws"] = benchmark::Counter(draws, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["gl_calls_per_draw"] = static_cast<double>(compat::d3d9::GLCallCount() - calls) / draws;
+    bench::MeasureFrames(state, scene.ok(), kDrawsPerFrame, "draw",
+                         benchmark::Counter::Flags(benchmark::Counter::kIsRate | benchmark::Counter::kInvert),
+                         [&] { scene.Frame(cached); });
 }
 
 void BM_CachedStreams(benchmark::State& state) { Draws(state, true); }

@@ -4,9 +4,9 @@
 #include "compat/d3d9.h"
 #include "compat/d3d9hooks.h"
 #include "compat/d3dx9.h"
+#include "device_fixture.h"
 #include "shader_texts.h"
 #include "test_colour.h"
-#include "test_window.h"
 
 #include <gtest/gtest.h>
 
@@ -16,12 +16,7 @@
 
 namespace {
 
-// The 2-D batch's layout: clip-space position, colour, texture coordinate.
-struct Vertex {
-    float x, y, z;
-    D3DCOLOR colour;
-    float u, v;
-};
+using Vertex = BatchVertex;
 
 constexpr UINT kSize = 64;
 constexpr D3DCOLOR kClear = 0xFF202020;
@@ -31,92 +26,19 @@ const char kPassVertex[] = "vs.1.1\ndcl_position v0\ndcl_color v1\ndcl_texcoord 
                            "mov oT0, v2\nmov oFog, c0.x\n";
 const char kColourPixel[] = "ps.1.1\nmov r0, v0\n";
 
-class GLDraw : public ::testing::Test {
+class GLDraw : public BatchLayoutTest {
 protected:
     void SetUp() override
     {
-        compat::d3d9::SetBackend(compat::d3d9::Backend::GL);
-        d3d = Direct3DCreate9(D3D_SDK_VERSION);
-        ASSERT_NE(d3d, nullptr);
-        window = MakeTestWindow(0x90CE0000u, kSize, kSize);
-        D3DPRESENT_PARAMETERS p = WindowedParams(window, true, kSize, kSize);
-        ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &device),
-                  D3D_OK);
-        const D3DVERTEXELEMENT9 elements[] = {
-            {0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0},
-            {0, 12, D3DDECLTYPE_D3DCOLOR, 0, D3DDECLUSAGE_COLOR, 0},
-            {0, 16, D3DDECLTYPE_FLOAT2, 0, D3DDECLUSAGE_TEXCOORD, 0},
-            D3DDECL_END(),
-        };
-        ASSERT_EQ(device->CreateVertexDeclaration(elements, &declaration), D3D_OK);
-        ASSERT_EQ(device->CreateVertexBuffer(64 * sizeof(Vertex), D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, 0,
-                                             D3DPOOL_DEFAULT, &vertices, nullptr),
-                  D3D_OK);
-        ASSERT_EQ(device->CreateIndexBuffer(64 * 2, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_DEFAULT, &indices,
-                                            nullptr),
-                  D3D_OK);
-        WORD* idx = nullptr;
-        ASSERT_EQ(indices->Lock(0, 0, reinterpret_cast<void**>(&idx), 0), D3D_OK);
-        for (WORD i = 0; i < 64; ++i)
-            idx[i] = i;
-        indices->Unlock();
-        vs = VertexProgram(kPassVertex);
-        ps = PixelProgram(kColourPixel);
-        device->SetVertexDeclaration(declaration);
-        device->SetIndices(indices);
-        device->SetStreamSource(0, vertices, 0, sizeof(Vertex));
-        device->SetVertexShader(vs);
-        device->SetPixelShader(ps);
+        OpenDrawing(kSize, true, D3DFMT_X8R8G8B8, 64, kPassVertex, kColourPixel);
+        ASSERT_NE(device, nullptr);
         device->SetRenderState(D3DRS_ZENABLE, FALSE);
         const float one[4] = {1, 1, 1, 1};
         device->SetVertexShaderConstantF(0, one, 1);
     }
-    void TearDown() override
-    {
-        for (IUnknown* o : std::initializer_list<IUnknown*>{vs, ps, declaration, vertices, indices}) {
-            if (o)
-                o->Release();
-        }
-        if (device) {
-            EXPECT_EQ(device->Release(), 0u);
-        }
-        if (d3d)
-            d3d->Release();
-        if (window)
-            DestroyWindow(window);
-    }
 
-    ID3DXBuffer* Assemble(const char* text)
-    {
-        ID3DXBuffer* code = nullptr;
-        ID3DXBuffer* errors = nullptr;
-        EXPECT_EQ(D3DXAssembleShader(text, static_cast<UINT>(std::strlen(text)), nullptr, nullptr, 0, &code, &errors),
-                  D3D_OK)
-            << (errors ? static_cast<const char*>(errors->GetBufferPointer()) : "");
-        if (errors)
-            errors->Release();
-        return code;
-    }
-    IDirect3DVertexShader9* VertexProgram(const char* text)
-    {
-        ID3DXBuffer* code = Assemble(text);
-        IDirect3DVertexShader9* s = nullptr;
-        if (code) {
-            EXPECT_EQ(device->CreateVertexShader(static_cast<const DWORD*>(code->GetBufferPointer()), &s), D3D_OK);
-            code->Release();
-        }
-        return s;
-    }
-    IDirect3DPixelShader9* PixelProgram(const char* text)
-    {
-        ID3DXBuffer* code = Assemble(text);
-        IDirect3DPixelShader9* s = nullptr;
-        if (code) {
-            EXPECT_EQ(device->CreatePixelShader(static_cast<const DWORD*>(code->GetBufferPointer()), &s), D3D_OK);
-            code->Release();
-        }
-        return s;
-    }
+    IDirect3DVertexShader9* VertexProgram(const char* text) { return MakeVertexProgram(device, text); }
+    IDirect3DPixelShader9* PixelProgram(const char* text) { return MakePixelProgram(device, text); }
 
     // Writes the vertices at the start of the buffer (discarding it) and draws them as a list.
     HRESULT Draw(const std::vector<Vertex>& list, DWORD lockFlags = D3DLOCK_DISCARD, UINT first = 0)
@@ -136,31 +58,12 @@ protected:
     }
     void Clear(float z = 1.0f) { device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kClear, z, 0); }
 
-    D3DCOLOR Pixel(UINT x, UINT y)
-    {
-        IDirect3DSurface9* back = nullptr;
-        device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
-        D3DCOLOR c = 0;
-        EXPECT_TRUE(compat::d3d9::ReadPixel(back, x, y, &c));
-        back->Release();
-        return c;
-    }
-
     // A triangle over the top-left quarter of the surface, clockwise on screen as Direct3D draws it.
     static std::vector<Vertex> TopLeft(D3DCOLOR colour, float z = 0.5f, bool clockwise = true)
     {
         const Vertex a = {-1, 1, z, colour, 0, 0}, b = {0, 1, z, colour, 1, 0}, c = {-1, 0, z, colour, 0, 1};
         return clockwise ? std::vector<Vertex>{a, b, c} : std::vector<Vertex>{a, c, b};
     }
-
-    IDirect3D9* d3d = nullptr;
-    IDirect3DDevice9* device = nullptr;
-    HWND window = nullptr;
-    IDirect3DVertexDeclaration9* declaration = nullptr;
-    IDirect3DVertexBuffer9* vertices = nullptr;
-    IDirect3DIndexBuffer9* indices = nullptr;
-    IDirect3DVertexShader9* vs = nullptr;
-    IDirect3DPixelShader9* ps = nullptr;
 };
 
 TEST_F(GLDraw, EveryEngineProgramPairLinksAndDraws)

@@ -1,7 +1,7 @@
 // Buffers, declarations and the draw call's Direct3D rules on the recording device: no display needed.
 #include "compat/d3d9.h"
 #include "compat/d3d9hooks.h"
-#include "test_window.h"
+#include "device_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -9,23 +9,9 @@
 
 namespace {
 
-class RecordedDraw : public ::testing::Test {
+class RecordedDraw : public DeviceTest {
 protected:
-    void SetUp() override
-    {
-        compat::d3d9::SetBackend(compat::d3d9::Backend::Recording);
-        d3d = Direct3DCreate9(D3D_SDK_VERSION);
-        window = MakeTestWindow(WS_POPUP, 64, 64);
-        params = WindowedParams(window, false);
-        ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_HARDWARE_VERTEXPROCESSING, &params, &device),
-                  D3D_OK);
-    }
-    void TearDown() override
-    {
-        EXPECT_EQ(device->Release(), 0u);
-        d3d->Release();
-        DestroyWindow(window);
-    }
+    void SetUp() override { OpenDevice(compat::d3d9::Backend::Recording, WS_POPUP, 64, 64, false); }
 
     IDirect3DVertexBuffer9* Vertices(UINT length, DWORD usage = D3DUSAGE_WRITEONLY, D3DPOOL pool = D3DPOOL_DEFAULT)
     {
@@ -33,11 +19,6 @@ protected:
         EXPECT_EQ(device->CreateVertexBuffer(length, usage, 0, pool, &b, nullptr), D3D_OK);
         return b;
     }
-
-    IDirect3D9* d3d = nullptr;
-    IDirect3DDevice9* device = nullptr;
-    HWND window = nullptr;
-    D3DPRESENT_PARAMETERS params;
 };
 
 TEST_F(RecordedDraw, BufferRequestsDirect3DRefuses)

@@ -2,8 +2,8 @@
 // full screen takes the desktop.
 #include "compat/d3d9.h"
 #include "compat/d3d9hooks.h"
+#include "device_fixture.h"
 #include "test_colour.h"
-#include "test_window.h"
 #include "sdl_window.h"
 
 #include <gtest/gtest.h>
@@ -14,24 +14,13 @@
 
 namespace {
 
-
-class GLDevice : public ::testing::Test {
+class GLDevice : public DeviceTest {
 protected:
     void SetUp() override
     {
         compat::d3d9::SetBackend(compat::d3d9::Backend::GL);
         d3d = Direct3DCreate9(D3D_SDK_VERSION);
         ASSERT_NE(d3d, nullptr) << "no display for the GL back end";
-    }
-    void TearDown() override
-    {
-        if (device) {
-            EXPECT_EQ(device->Release(), 0u);
-        }
-        if (d3d)
-            d3d->Release();
-        if (window)
-            DestroyWindow(window);
     }
 
     void Open(bool windowed, UINT width, UINT height, D3DFORMAT format)
@@ -51,21 +40,6 @@ protected:
         ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_HARDWARE_VERTEXPROCESSING, &params, &device),
                   D3D_OK);
     }
-
-    D3DCOLOR Pixel(UINT x, UINT y)
-    {
-        IDirect3DSurface9* back = nullptr;
-        EXPECT_EQ(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
-        D3DCOLOR c = 0;
-        EXPECT_TRUE(compat::d3d9::ReadPixel(back, x, y, &c));
-        back->Release();
-        return c;
-    }
-
-    IDirect3D9* d3d = nullptr;
-    IDirect3DDevice9* device = nullptr;
-    HWND window = nullptr;
-    D3DPRESENT_PARAMETERS params = {};
 };
 
 TEST_F(GLDevice, WindowedClearReadsBackAndPresents)

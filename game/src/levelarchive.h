@@ -1,45 +1,26 @@
-// Fixed-width little-endian transfers of the track data file's own fields, one code path for reading
-// and writing. Loading treats the file as hostile: a count is checked against the bytes left before
-// anything is allocated for it, and once the archive has failed every later transfer gives zeros.
+// Field transfers of the track data file: the scene records' own little-endian transfers (with the
+// count check against the bytes left), and the two the level adds.
 #pragma once
 
-#include "kelvane/containers/larray.h"
-#include "kelvane/math/lmmatrix.h"
-#include "kelvane/object/loldarchive.h"
-
-#include <cstdint>
+#include "lscenearchive.h"
 
 namespace Kelvane_lib::levelarchive {
 
-void U32(lOldArchive& archive, uint32_t& value);
-void I32(lOldArchive& archive, int32_t& value);
-void F32(lOldArchive& archive, float& value);
-void Floats(lOldArchive& archive, float* values, int count);
-// One byte, written 0 or 1; any non-zero byte reads as true (or 1).
-void Bool8(lOldArchive& archive, bool& value);
-void Bool8(lOldArchive& archive, uint8_t& value);
-// Three floats (12 bytes), though the vector takes 16 in memory.
-void Vector3(lOldArchive& archive, lmVector3& v);
-// Four rows of four floats.
-void Matrix(lOldArchive& archive, lmMatrix4& M);
+using namespace scenearchive;
 
-// Transfers an array's u32 count. Loading: false unless count items of at least minItemBytes each can
-// still be in the stream; the array is then emptied and resized to the count with default elements.
-template <class T, class Trait>
-bool Count(lOldArchive& archive, lArray<T, Trait>& array, uint32_t minItemBytes)
+inline void I32(lOldArchive& archive, int32_t& value)
 {
-    uint32_t count = uint32_t(array.Size());
-    U32(archive, count);
-    if (!archive.IsLoading())
-        return !archive.IsFailed();
-    if (archive.IsFailed() || !archive.CheckCount(count, minItemBytes) || count > uint32_t(INT32_MAX / 2))
-        return false;
-    array.Reset();
-    if (count > 0 && array.AddDefault(int(count)) < 0) {
-        archive.Fail("LevelData: Out of memory for an array\n");
-        return false;
-    }
-    return true;
+    uint32_t bits = uint32_t(value);
+    U32(archive, bits);
+    value = int32_t(bits);
+}
+
+// One byte, written 0 or 1; any non-zero byte reads as 1.
+inline void Flag8(lOldArchive& archive, uint8_t& value)
+{
+    bool set = value != 0;
+    Bool8(archive, set);
+    value = set ? 1 : 0;
 }
 
 } // namespace Kelvane_lib::levelarchive

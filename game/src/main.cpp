@@ -10,6 +10,7 @@
 #include "soundmanager.h"
 #include "startoptions.h"
 #include "startupreport.h"
+#include "worldlink.h"
 
 #include "kelvane/audio/laudio.h"
 #include "kelvane/input/linputpc.h"
@@ -66,6 +67,7 @@ int main(int argc, char** argv, char** /*envp*/)
 {
     RegisterMenuLink();
     RegisterModeDialog();
+    RegisterWorldLink();
     const StartOptions options = ScanStartOptions(argc, argv);
     if (options.m_bNoMenu && GetGameLinks().setMenuOverride)
         GetGameLinks().setMenuOverride(0, 0);

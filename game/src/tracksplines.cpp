@@ -232,6 +232,9 @@ lmSplineTCB* BuildTrackSpline(lSceneShape* node, const lmMatrix4& matrix)
     for (const lmVector3& point : node->m_points) {
         lmVector3 p;
         lmMatrix4::TransformPoint(p, point, transform);
+        // Key times must rise for the spline to be evaluated; a point that is not a number has none.
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+            continue;
         if (!kept.IsEmpty()) {
             const float step = Distance(p, kept[kept.Size() - 1]);
             if (step <= kMinPointSpacing)
@@ -243,6 +246,8 @@ lmSplineTCB* BuildTrackSpline(lSceneShape* node, const lmMatrix4& matrix)
         kept.Append(p);
     }
 
+    if (kept.IsEmpty())
+        return nullptr;
     lmSplineTCB* line = new lmSplineTCB(kept.Size(), 3);
     for (int i = 0; i < kept.Size(); ++i) {
         line->m_keys[i].m_fTime = times[i];

@@ -6,6 +6,8 @@
 #include "kelvane/math/lmspline.h"
 #include "kelvane/object/loldarchive.h"
 
+#include <cmath>
+
 namespace Kelvane_lib {
 
 namespace {
@@ -40,7 +42,7 @@ void SerializeSplineKey(lOldArchive& archive, lmSplineTCBKey& key)
     uint32_t version = kRecordVersion;
     levelarchive::U32(archive, version);
     levelarchive::F32(archive, key.m_fTime);
-    levelarchive::Bool8(archive, key.m_bLinear);
+    levelarchive::Flag8(archive, key.m_bLinear);
     levelarchive::F32(archive, key.m_fTension);
     levelarchive::F32(archive, key.m_fContinuity);
     levelarchive::F32(archive, key.m_fBias);
@@ -63,10 +65,19 @@ void SerializeSpline(lOldArchive& archive, lmSplineTCB* line)
             return;
         }
     }
-    for (lmSplineTCBKey& key : line->m_keys) {
+    float previous = 0.0f;
+    for (int i = 0; i < line->m_keys.Size(); ++i) {
+        lmSplineTCBKey& key = line->m_keys[i];
         SerializeSplineKey(archive, key);
         if (archive.IsFailed())
             return;
+        // The evaluation walks the keys by time: times that fall back (or are not numbers) would
+        // take it past either end.
+        if (archive.IsLoading() && (!std::isfinite(key.m_fTime) || (i > 0 && key.m_fTime < previous))) {
+            archive.Fail("TrackSplines: Key times that do not rise\n");
+            return;
+        }
+        previous = key.m_fTime;
     }
     SerializeVector(archive, line->m_curVec, "TrackSplines: A value that is not a 3-D position\n");
     SerializeVector(archive, line->m_curDeriv, "TrackSplines: A derivative that is not a 3-D vector\n");

@@ -13,31 +13,7 @@ using test::Circle;
 using test::ExpectNear;
 using test::KeyTimes;
 using test::MakeSplines;
-
-// Points every `step` metres from a to b, b excluded.
-void AddSide(std::vector<lmVector3>& points, const lmVector3& a, const lmVector3& b, float step)
-{
-    lmVector3 d;
-    lmVector3::Sub(d, b, a);
-    const float length = d.Normalise();
-    const int n = int(std::lround(length / step));
-    // Whole steps along a unit axis keep the key times exact.
-    for (int i = 0; i < n; ++i)
-        points.emplace_back(a.x + d.x * step * float(i), a.y + d.y * step * float(i), a.z + d.z * step * float(i));
-}
-
-// A closed rectangle from (x0, z0) to (x1, z1) with a key every 10 m; the last point repeats the
-// first, so the line closes without an extra key.
-std::vector<lmVector3> Rectangle(float x0, float z0, float x1, float z1)
-{
-    std::vector<lmVector3> points;
-    AddSide(points, {x0, 0, z0}, {x1, 0, z0}, 10.0f);
-    AddSide(points, {x1, 0, z0}, {x1, 0, z1}, 10.0f);
-    AddSide(points, {x1, 0, z1}, {x0, 0, z1}, 10.0f);
-    AddSide(points, {x0, 0, z1}, {x0, 0, z0}, 10.0f);
-    points.emplace_back(x0, 0.0f, z0);
-    return points;
-}
+using test::Rectangle;
 
 // A 300 x 200 circuit, 1000 m round its centre line, with the left edge 4 m outside it and the right
 // edge 6 m inside.
@@ -97,6 +73,14 @@ TEST(TrackSplineBuild, PointsTakeTheNodeWorldMatrixThenTheModelMatrix)
     ExpectNear(SplineKeyPosition(line->m_keys[1]), {26, 0, 0}, 1e-5f);
     EXPECT_EQ(KeyTimes(line.get()), (std::vector<float>{0, 4, 8}));
     EXPECT_EQ(BuildTrackSpline(nullptr, model), nullptr);
+
+    // Points that are not numbers are left out; a node with nothing else gives no line.
+    const float nan = std::nanf("");
+    std::unique_ptr<lSceneShape> holes(test::MakeShape({{0, 0, 0}, {nan, 0, 0}, {5, 0, 0}, {0, 0, 0}}));
+    std::unique_ptr<lmSplineTCB> kept(BuildTrackSpline(holes.get(), test::IdentityMatrix()));
+    EXPECT_EQ(KeyTimes(kept.get()), (std::vector<float>{0, 5, 10}));
+    std::unique_ptr<lSceneShape> none(test::MakeShape({{nan, 0, 0}}));
+    EXPECT_EQ(BuildTrackSpline(none.get(), test::IdentityMatrix()), nullptr);
 }
 
 TEST(TrackSplineSearch, EqualDistancesGoToTheLaterSegment)
@@ -428,11 +412,14 @@ TEST(TrackSplineRecord, DamagedRecordsAreRefused)
     };
     constexpr size_t kKeyCount = 8 + 4 + 8;
     constexpr size_t kFirstValueCount = kKeyCount + 4 + 4 + 4 + 1 + 12;
+    constexpr size_t kFirstTime = kKeyCount + 4 + 4;
     std::vector<std::vector<uint8_t>> damaged = {
         put32(good, kKeyCount, 0x7fffffff), // more keys than bytes
         put32(good, kFirstValueCount, 2),   // a 2-D key
         put32(good, kFirstValueCount, 0x10000000),
         put32(good, good.size() - 16, 4),   // a 4-D derivative
+        put32(good, kFirstTime + 37, 0xbf800000u), // the second key at -1 m, before the first
+        put32(good, kFirstTime, 0x7fc00000u),      // a time that is not a number
     };
     for (size_t n = 8; n < good.size(); ++n)
         damaged.emplace_back(good.begin(), good.begin() + long(n));

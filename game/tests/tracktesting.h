@@ -54,6 +54,31 @@ inline std::vector<lmVector3> Circle(float radius, int count, float y = 0.0f)
     return points;
 }
 
+// Points every `step` metres from a to b, b excluded.
+inline void AddSide(std::vector<lmVector3>& points, const lmVector3& a, const lmVector3& b, float step)
+{
+    lmVector3 d;
+    lmVector3::Sub(d, b, a);
+    const float length = d.Normalise();
+    const int n = int(std::lround(length / step));
+    // Whole steps along a unit axis keep the key times exact.
+    for (int i = 0; i < n; ++i)
+        points.emplace_back(a.x + d.x * step * float(i), a.y + d.y * step * float(i), a.z + d.z * step * float(i));
+}
+
+// A closed rectangle from (x0, z0) to (x1, z1) with a key every 10 m; the last point repeats the
+// first, so the line closes without an extra key.
+inline std::vector<lmVector3> Rectangle(float x0, float z0, float x1, float z1)
+{
+    std::vector<lmVector3> points;
+    AddSide(points, {x0, 0, z0}, {x1, 0, z0}, 10.0f);
+    AddSide(points, {x1, 0, z0}, {x1, 0, z1}, 10.0f);
+    AddSide(points, {x1, 0, z1}, {x0, 0, z1}, 10.0f);
+    AddSide(points, {x0, 0, z1}, {x0, 0, z0}, 10.0f);
+    points.emplace_back(x0, 0.0f, z0);
+    return points;
+}
+
 // Three lines built from shapes (each may be empty for a null line).
 inline std::unique_ptr<TrackSplines> MakeSplines(const std::vector<lmVector3>& centre, const std::vector<lmVector3>& left,
                                                  const std::vector<lmVector3>& right, bool looped)

@@ -7,6 +7,7 @@
 #   EXPECT  further log texts that must appear, separated by '|'
 #   SURFACE the window size the log must report; 800x600 when not given
 #   FILES   texts that files below data/ must hold, as <file>=<text>, separated by '|'
+#   NOSAVE  set when the run never reaches the menu, which saves on its first start
 foreach(var GAME DATA WORK SCRIPT)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "run_game.cmake needs -D${var}=...")
@@ -105,7 +106,7 @@ foreach(entry IN LISTS FILES)
   endif()
 endforeach()
 # The menu's first start saves, into the documents folder of the test's own home.
-if(NOT EXISTS "${WORK}/home/.local/share/Brindle/Skarn Frenzy/Skarn Frenzy")
+if(NOT NOSAVE AND NOT EXISTS "${WORK}/home/.local/share/Brindle/Skarn Frenzy/Skarn Frenzy")
   string(APPEND failures "  no save file below ${WORK}/home\n")
 endif()
 

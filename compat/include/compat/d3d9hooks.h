@@ -47,8 +47,8 @@ bool ReadPixel(IDirect3DSurface9* surface, UINT x, UINT y, D3DCOLOR* argb);
 // Number of Present calls that reached the screen on this device.
 int PresentCount(IDirect3DDevice9* device);
 
-// The next count buffer locks on the device fail with D3DERR_INVALIDCALL, as a lock of a lost
-// driver buffer would.
+// The next count buffer or texture locks on the device fail with D3DERR_INVALIDCALL, as a lock of a
+// lost driver resource would.
 bool FailLocks(IDirect3DDevice9* device, int count);
 
 // OpenGL calls made by the draw path of every GL device so far (state, buffers, programs, draws).

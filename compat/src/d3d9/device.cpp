@@ -2,6 +2,7 @@
 
 #include "direct3d.h"
 #include "state_defaults.h"
+#include "texture.h"
 
 #include "compat/shaderblob.h"
 
@@ -30,8 +31,21 @@ UINT IndexCount(D3DPRIMITIVETYPE type, UINT primitives)
     }
 }
 
-// The store behind a bound texture; textures bring theirs with the texture layer.
-GpuTexture* TextureStore(Object*) { return nullptr; }
+// The store behind a bound texture.
+GpuTexture* TextureStore(Object* bound)
+{
+    auto* t = dynamic_cast<Texture*>(bound);
+    return t ? t->store() : nullptr;
+}
+
+// Levels of a full chain down to 1 x 1.
+UINT FullChain(UINT width, UINT height)
+{
+    UINT levels = 1;
+    for (UINT side = std::max(width, height); side > 1; side >>= 1)
+        ++levels;
+    return levels;
+}
 
 bool IsBackBufferFormat(D3DFORMAT format)
 {
@@ -740,7 +754,8 @@ HRESULT Device::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type,
 HRESULT Device::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture)
 {
     Note("SetTexture", stage, texture);
-    if (stage >= D3D_SAMPLER_COUNT)
+    auto* t = dynamic_cast<Texture*>(texture);
+    if (stage >= D3D_SAMPLER_COUNT || (texture && (!t || t->device() != this)))
         return D3DERR_INVALIDCALL;
     Bind(m_pTextures[stage], texture);
     m_draw.textures[stage] = TextureStore(m_pTextures[stage]);
@@ -886,16 +901,54 @@ HRESULT Device::GetPixelShaderConstantF(UINT start, float* data, UINT count)
     return D3D_OK;
 }
 
-// Resources. Textures come with the texture layer; until then their creation is refused as a driver
-// without them would refuse it.
+// Resources.
 
 HRESULT Device::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
-                              IDirect3DTexture9** texture, HANDLE*)
+                              IDirect3DTexture9** texture, HANDLE* shared)
 {
     Note("CreateTexture", width, height, levels, usage, format, pool);
-    if (texture)
-        *texture = nullptr;
-    return D3DERR_NOTAVAILABLE;
+    if (!texture)
+        return D3DERR_INVALIDCALL;
+    *texture = nullptr;
+    D3DCAPS9 caps;
+    Direct3D::FillCaps(&caps);
+    const bool target = (usage & D3DUSAGE_RENDERTARGET) != 0, dynamic = (usage & D3DUSAGE_DYNAMIC) != 0,
+               depth = (usage & D3DUSAGE_DEPTHSTENCIL) != 0;
+    if (shared || width == 0 || height == 0 || width > caps.MaxTextureWidth || height > caps.MaxTextureHeight ||
+        (usage & ~(D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL | D3DUSAGE_DYNAMIC)))
+        return D3DERR_INVALIDCALL;
+    // Targets live in the default pool, and the managed pool keeps no dynamic textures. Of the system
+    // pools the engine uses none, so they are refused here too.
+    if (((target || depth) && pool != D3DPOOL_DEFAULT) || (dynamic && pool == D3DPOOL_MANAGED) ||
+        (target && (dynamic || depth)) || (pool != D3DPOOL_DEFAULT && pool != D3DPOOL_MANAGED))
+        return D3DERR_INVALIDCALL;
+    const UINT full = FullChain(width, height);
+    if (levels == 0)
+        levels = full;
+    if (levels > full)
+        return D3DERR_INVALIDCALL;
+    TexelLayout layout;
+    // No depth textures and no mipmapped targets: a driver without them refuses the same way.
+    if (depth || !TextureLayout(format, &layout) || (target && (levels != 1 || layout.blockSide != 1)))
+        return D3DERR_NOTAVAILABLE;
+    GpuStorage* colour = nullptr;
+    GpuTexture* store = nullptr;
+    if (target) {
+        colour = m_pGpu->CreateColour(width, height, format);
+        store = colour ? m_pGpu->ColourTexture(colour) : nullptr;
+    } else {
+        store = m_pGpu->CreateTexture(width, height, levels, format);
+    }
+    if (!store) {
+        if (colour)
+            m_pGpu->Destroy(colour);
+        return D3DERR_NOTAVAILABLE;
+    }
+    const D3DSURFACE_DESC desc = {format, D3DRTYPE_SURFACE, usage, pool, D3DMULTISAMPLE_NONE, 0, width, height};
+    auto* t = new Texture(this, desc, levels, store, colour);
+    t->AddRef();
+    *texture = t;
+    return D3D_OK;
 }
 
 namespace {

@@ -378,6 +378,9 @@ void GLGpu::ApplySamplers(const GpuDrawState& state)
         s.min = MinFilter(ss[D3DSAMP_MINFILTER], ss[D3DSAMP_MIPFILTER]);
         s.lodBias = AsFloat(ss[D3DSAMP_MIPMAPLODBIAS]);
         s.minLod = static_cast<float>(ss[D3DSAMP_MAXMIPLEVEL]);
+        const DWORD border = ss[D3DSAMP_BORDERCOLOR];
+        for (int c = 0; c < 4; ++c)
+            s.border[c] = static_cast<float>((border >> (c == 3 ? 24 : 16 - 8 * c)) & 0xFF) / 255.0f;
         const bool all = !m_bSamplersKnown;
         const Sampler& o = m_samplerValues[i];
         const GLuint name = m_samplers[i];
@@ -395,6 +398,8 @@ void GLGpu::ApplySamplers(const GpuDrawState& state)
             KGL(glSamplerParameterf(name, GL_TEXTURE_LOD_BIAS, s.lodBias));
         if (all || s.minLod != o.minLod)
             KGL(glSamplerParameterf(name, GL_TEXTURE_MIN_LOD, s.minLod));
+        if (all || std::memcmp(s.border, o.border, sizeof s.border) != 0)
+            KGL(glSamplerParameterfv(name, GL_TEXTURE_BORDER_COLOR, s.border));
         m_samplerValues[i] = s;
     }
     m_bSamplersKnown = true;

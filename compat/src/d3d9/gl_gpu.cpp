@@ -114,6 +114,7 @@ HRESULT GLGpu::Open(HWND)
     glGenFramebuffers(1, &m_readFbo);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    m_bS3TC = epoxy_has_gl_extension("GL_EXT_texture_compression_s3tc");
     if (!OpenDrawPath())
         return D3DERR_NOTAVAILABLE;
     return D3D_OK;
@@ -127,16 +128,15 @@ GpuStorage* GLGpu::CreateColour(UINT width, UINT height, D3DFORMAT format)
     MakeCurrent();
     auto* s = Describe(new GLStorage, width, height, format);
     glGenTextures(1, &s->texture);
-    // The draw path's texture bindings stay as its shadow says.
-    GLint bound = 0;
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-    glBindTexture(GL_TEXTURE_2D, s->texture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internal), static_cast<GLsizei>(width),
-                 static_cast<GLsizei>(height), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+    {
+        KeepTextureBinding keep;
+        glBindTexture(GL_TEXTURE_2D, s->texture);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internal), static_cast<GLsizei>(width),
+                     static_cast<GLsizei>(height), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    }
     return Checked(s);
 }
 
@@ -163,8 +163,10 @@ void GLGpu::Destroy(GpuStorage* storage)
     if (s == m_colour || s == m_depth) {
         Attach(nullptr, nullptr);
     }
-    if (s->texture)
+    if (s->texture) {
+        ForgetTexture(s->texture); // a render-target texture may have been sampled
         glDeleteTextures(1, &s->texture);
+    }
     if (s->renderbuffer)
         glDeleteRenderbuffers(1, &s->renderbuffer);
     delete s;

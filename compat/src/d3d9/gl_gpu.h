@@ -36,9 +36,24 @@ struct GLShader final : GpuShader {
     GLuint name = 0;
 };
 
-// A texture's GL object, made by the texture layer.
+// A texture's GL object (gl_texture.cpp). A render-target texture's object is its colour storage's,
+// which the storage owns.
 struct GLTexture : GpuTexture {
     GLuint name = 0;
+    bool owned = true;
+};
+
+// Puts the active unit's texture binding back when it goes: the draw path's shadow of the bindings
+// stays true while textures are made and filled.
+class KeepTextureBinding {
+public:
+    KeepTextureBinding() { glGetIntegerv(GL_TEXTURE_BINDING_2D, &m_bound); }
+    ~KeepTextureBinding() { glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(m_bound)); }
+    KeepTextureBinding(const KeepTextureBinding&) = delete;
+    KeepTextureBinding& operator=(const KeepTextureBinding&) = delete;
+
+private:
+    GLint m_bound = 0;
 };
 
 class GLGpu final : public Gpu {
@@ -61,6 +76,10 @@ public:
     GpuShader* CreateShader(bool pixel, const char* glsl, std::string* error) override;
     void DestroyShader(GpuShader* shader) override;
     HRESULT DrawIndexed(const GpuDrawState& state, const GpuDraw& draw) override;
+    GpuTexture* CreateTexture(UINT width, UINT height, UINT levels, D3DFORMAT format) override;
+    GpuTexture* ColourTexture(GpuStorage* colour) override;
+    void DestroyTexture(GpuTexture* texture) override;
+    void UploadTexture(GpuTexture* texture, UINT level, const void* data) override;
 
 private:
     void MakeCurrent();
@@ -78,6 +97,9 @@ private:
     void ApplyTextures(const GpuDrawState& state);
     void ApplyVertexInput(const GpuDrawState& state);
     void ApplyConstants(const GpuDrawState& state);
+    // GL unbinds a deleted texture; so does the shadow, or a new texture given the same name would be
+    // taken for bound.
+    void ForgetTexture(GLuint name);
     // Writes into one of the uniform blocks: 0 vertex constants, 1 pixel constants, 2 fixup.
     void UploadUniforms(int block, UINT offset, UINT size, const void* data);
     // The linked program of a vertex and pixel stage (the fallback pixel stage for none); 0 if it fails.
@@ -112,6 +134,7 @@ private:
     struct Sampler {
         GLint wrapS, wrapT, wrapR, mag, min;
         float lodBias, minLod;
+        float border[4]; // red, green, blue, alpha
         bool operator==(const Sampler&) const = default;
     };
     Sampler m_samplerValues[glsl::kSamplers] = {};
@@ -142,6 +165,7 @@ private:
     D3DVIEWPORT9 m_viewport = {};
     bool m_bViewportKnown = false;
     bool m_bWarnedLink = false;
+    bool m_bS3TC = false; // DXT textures
 };
 
 } // namespace compat::d3d9

@@ -35,9 +35,11 @@ struct GpuShader {
     bool pixel = false;
 };
 
-// A texture's store; the texture layer derives its own.
+// A texture's store: every level of one format, sampled by draws.
 struct GpuTexture {
     virtual ~GpuTexture() = default;
+    UINT width = 0, height = 0, levels = 0; // of level 0
+    D3DFORMAT format = D3DFMT_UNKNOWN;
 };
 
 // What changed in GpuDrawState since the last draw; the back end looks only at what a bit names.
@@ -125,6 +127,15 @@ public:
     virtual void DestroyShader(GpuShader* shader) = 0;
 
     virtual HRESULT DrawIndexed(const GpuDrawState& state, const GpuDraw& draw) = 0;
+
+    // Textures: null when the format has no storage here or memory ran out. A render-target texture's
+    // store is its colour surface, drawn into and sampled alike. Upload replaces one level with bytes in
+    // Direct3D's layout: rows top first at the level's tight pitch, blocks of 4 x 4 texels in rows of
+    // blocks for the DXT formats.
+    virtual GpuTexture* CreateTexture(UINT width, UINT height, UINT levels, D3DFORMAT format) = 0;
+    virtual GpuTexture* ColourTexture(GpuStorage* colour) = 0;
+    virtual void DestroyTexture(GpuTexture* texture) = 0;
+    virtual void UploadTexture(GpuTexture* texture, UINT level, const void* data) = 0;
 };
 
 std::unique_ptr<Gpu> MakeGLGpu();

@@ -1,5 +1,6 @@
-// The recording device's back end: surfaces without pixels, clears, presents and draws that only
-// succeed. Buffers keep their bytes so that what the engine writes can be read back by tests.
+// The recording device's back end: surfaces and textures without pixels (a lockable texture's copy is
+// the device's), clears, presents and draws that only succeed. Buffers keep their bytes so that what
+// the engine writes can be read back by tests.
 #include "gpu.h"
 
 #include <memory>
@@ -54,6 +55,22 @@ public:
     void DestroyShader(GpuShader* shader) override { delete shader; }
 
     HRESULT DrawIndexed(const GpuDrawState&, const GpuDraw&) override { return D3D_OK; }
+
+    GpuTexture* CreateTexture(UINT width, UINT height, UINT levels, D3DFORMAT format) override
+    {
+        auto* t = new GpuTexture;
+        t->width = width;
+        t->height = height;
+        t->levels = levels;
+        t->format = format;
+        return t;
+    }
+    GpuTexture* ColourTexture(GpuStorage* colour) override
+    {
+        return CreateTexture(colour->width, colour->height, 1, colour->format);
+    }
+    void DestroyTexture(GpuTexture* texture) override { delete texture; }
+    void UploadTexture(GpuTexture*, UINT, const void*) override {}
 
 private:
     struct NullBuffer final : GpuBuffer {

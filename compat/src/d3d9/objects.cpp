@@ -1,6 +1,7 @@
 #include "objects.h"
 
 #include "device.h"
+#include "texture.h"
 
 #include <cstring>
 
@@ -108,10 +109,21 @@ Surface::Surface(Device* device, SurfaceKind kind, const D3DSURFACE_DESC& desc, 
         m_pixels.assign(static_cast<size_t>(desc.Width) * desc.Height * BytesPerPixel(desc.Format), 0);
 }
 
+Surface::Surface(Texture* container, UINT level, SurfaceKind kind, const D3DSURFACE_DESC& desc, GpuStorage* storage)
+    : Counted(container->device(), desc.Pool, {&IID_IUnknown, &IID_IDirect3DResource9, &IID_IDirect3DSurface9}),
+      m_eKind(kind), m_desc(desc), m_pStorage(storage), m_pContainer(container), m_uLevel(level)
+{
+    m_pContainer->Hold();
+}
+
 Surface::~Surface()
 {
-    if (m_pStorage)
+    if (m_pContainer) {
+        m_pContainer->SurfaceGone(m_uLevel);
+        m_pContainer->Drop();
+    } else if (m_pStorage) {
         device()->gpu().Destroy(m_pStorage);
+    }
 }
 
 HRESULT Surface::GetDevice(IDirect3DDevice9** out)
@@ -134,6 +146,8 @@ HRESULT Surface::GetDesc(D3DSURFACE_DESC* desc)
 HRESULT Surface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags)
 {
     device()->Note("Surface::LockRect", this, flags);
+    if (m_eKind == SurfaceKind::TextureLevel)
+        return m_pContainer->LockRect(m_uLevel, locked, rect, flags);
     // Render targets and depth buffers without a lockable flag cannot be locked in Direct3D either.
     if (!locked || m_bLocked || m_eKind != SurfaceKind::Plain)
         return D3DERR_INVALIDCALL;
@@ -154,6 +168,8 @@ HRESULT Surface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags)
 HRESULT Surface::UnlockRect()
 {
     device()->Note("Surface::UnlockRect", this);
+    if (m_eKind == SurfaceKind::TextureLevel)
+        return m_pContainer->UnlockRect(m_uLevel);
     if (!m_bLocked)
         return D3DERR_INVALIDCALL;
     m_bLocked = false;

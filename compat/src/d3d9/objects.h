@@ -75,11 +75,16 @@ private:
     std::vector<const IID*> m_ids;
 };
 
-enum class SurfaceKind { RenderTarget, DepthStencil, Plain };
+// TextureLevel: a level of a texture that is no render target, locked through its texture.
+enum class SurfaceKind { RenderTarget, DepthStencil, Plain, TextureLevel };
+
+class Texture;
 
 class Surface final : public Counted<IDirect3DSurface9> {
 public:
     Surface(Device* device, SurfaceKind kind, const D3DSURFACE_DESC& desc, GpuStorage* storage);
+    // A level of a texture, which the surface keeps alive; the storage stays the texture's.
+    Surface(Texture* container, UINT level, SurfaceKind kind, const D3DSURFACE_DESC& desc, GpuStorage* storage);
     ~Surface() override;
 
     HRESULT GetDevice(IDirect3DDevice9** device) override;
@@ -99,6 +104,8 @@ private:
     GpuStorage* m_pStorage; // render targets and depth-stencil surfaces
     std::vector<BYTE> m_pixels; // plain surfaces live in system memory
     bool m_bLocked = false;
+    Texture* m_pContainer = nullptr;
+    UINT m_uLevel = 0;
 };
 
 class SwapChain final : public Counted<IDirect3DSwapChain9> {

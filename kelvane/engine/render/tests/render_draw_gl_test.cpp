@@ -15,32 +15,10 @@ using render_test::GameDesc;
 
 namespace {
 
-struct StandardVertex {
-    float x, y, z;
-    float nx, ny, nz;
-    uint32_t colour;
-    float u, v;
-};
+using StandardVertex = lrStandardVertex;
 
-class RenderDrawGL : public ::testing::Test {
+class RenderDrawGL : public render_test::GLSurface<64, 64> {
 protected:
-    void SetUp() override
-    {
-        compat::d3d9::SetBackend(compat::d3d9::Backend::GL);
-        lRender::Init();
-        surface = lRender::SurfaceCreate(GameDesc(true, 64, 64));
-        ASSERT_NE(surface, nullptr);
-        ASSERT_TRUE(surface->m_bActive);
-    }
-    void TearDown() override { lRender::Release(); }
-
-    D3DCOLOR Pixel(UINT x, UINT y)
-    {
-        D3DCOLOR c = 0;
-        EXPECT_TRUE(compat::d3d9::ReadPixel(surface->m_pBackBuffer, x, y, &c));
-        return c;
-    }
-
     // One triangle over the top-left quarter in clip space, red, green and blue at its corners.
     void DrawTriangle()
     {
@@ -56,8 +34,6 @@ protected:
         lRender::SetIndexStream({indices, 2, sizeof indices, nullptr});
         lRender::Draw(kTriangleList, 0, 3, __FILE__, __func__, __LINE__);
     }
-
-    lrSurfaceInternal* surface = nullptr;
 };
 
 TEST_F(RenderDrawGL, ADefaultShaderTriangleLandsWhereItsCornersAre)

@@ -23,21 +23,8 @@ namespace {
 constexpr DWORD kDiscard = D3DLOCK_DISCARD | D3DLOCK_NOSYSLOCK;
 constexpr DWORD kAppend = D3DLOCK_NOOVERWRITE | D3DLOCK_NOSYSLOCK;
 
-class DrawPath : public ::testing::Test {
+class DrawPath : public render_test::RecordedSurface {
 protected:
-    void SetUp() override
-    {
-        compat::d3d9::SetBackend(compat::d3d9::Backend::Recording);
-        lRender::Init();
-        surface = lRender::SurfaceCreate(GameDesc(true));
-        ASSERT_NE(surface, nullptr);
-        device = lRender::GetDevice();
-        ASSERT_NE(device, nullptr);
-        log.Clear();
-        Calls().Clear();
-    }
-    void TearDown() override { lRender::Release(); }
-
     // Calls of one method whose arguments end as given ("Lock(#3, 0, 100, 10240)" ends with "0, 100, 10240)").
     static int Count(const std::string& method, const std::string& ending)
     {
@@ -55,10 +42,6 @@ protected:
                 out.push_back(line);
         return out;
     }
-
-    lrSurfaceInternal* surface = nullptr;
-    IDirect3DDevice9* device = nullptr;
-    LogCapture log;
 };
 
 TEST_F(DrawPath, TheSecondShaderPutsBackOnlyWhatTheFirstChanged)

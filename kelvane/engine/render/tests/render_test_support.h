@@ -1,11 +1,16 @@
-// Shared by the renderer tests: the log lines of a test, the game's usual surface descriptor, and the
-// colour comparison of read-back pixels.
+// Shared by the renderer tests: the log lines of a test, the game's usual surface descriptor, the
+// colour comparison of read-back pixels, and fixtures with one surface on either device.
 #pragma once
+
+#include "lrenderpc_state.h"
 
 #include "kelvane/platform/llog.h"
 #include "kelvane/render/lrender.h"
 
+#include "compat/d3d9hooks.h"
 #include "test_colour.h" // compat/tests: Near
+
+#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
@@ -64,5 +69,51 @@ inline Kelvane_lib::lrSurfaceDesc GameDesc(bool windowed, uint32_t width = 800, 
     d.m_pTitle = "Skarn Frenzy";
     return d;
 }
+
+// One windowed surface on the recording device, with the call log and the "DX9" lines of the test
+// alone.
+class RecordedSurface : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        compat::d3d9::SetBackend(compat::d3d9::Backend::Recording);
+        Kelvane_lib::lRender::Init();
+        surface = Kelvane_lib::lRender::SurfaceCreate(GameDesc(true));
+        ASSERT_NE(surface, nullptr);
+        device = Kelvane_lib::lRender::GetDevice();
+        ASSERT_NE(device, nullptr);
+        log.Clear();
+        compat::d3d9::Calls().Clear();
+    }
+    void TearDown() override { Kelvane_lib::lRender::Release(); }
+
+    Kelvane_lib::lRenderPC_Private::lrSurfaceInternal* surface = nullptr;
+    IDirect3DDevice9* device = nullptr;
+    LogCapture log;
+};
+
+// One windowed surface of the given size on the GL device, and its pixels.
+template <uint32_t Width, uint32_t Height>
+class GLSurface : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        compat::d3d9::SetBackend(compat::d3d9::Backend::GL);
+        Kelvane_lib::lRender::Init();
+        surface = Kelvane_lib::lRender::SurfaceCreate(GameDesc(true, Width, Height));
+        ASSERT_NE(surface, nullptr);
+        ASSERT_TRUE(surface->m_bActive);
+    }
+    void TearDown() override { Kelvane_lib::lRender::Release(); }
+
+    D3DCOLOR Pixel(UINT x, UINT y)
+    {
+        D3DCOLOR c = 0;
+        EXPECT_TRUE(compat::d3d9::ReadPixel(surface->m_pBackBuffer, x, y, &c));
+        return c;
+    }
+
+    Kelvane_lib::lRenderPC_Private::lrSurfaceInternal* surface = nullptr;
+};
 
 } // namespace render_test

@@ -1,7 +1,7 @@
 // lRender: the renderer module, static functions over one module state. This header holds start-up and
 // shutdown, render surfaces and the device they share, the lost-device cycle, present and clear, the
 // window procedure of the render windows with its cursor and keyboard guard, and the draw path:
-// matrices, vertex descriptions and streams, draw shaders and their constants.
+// matrices, vertex descriptions and streams, draw shaders and their constants, and texture bindings.
 #pragma once
 
 #include "kelvane/render/lrrendercontext.h"
@@ -73,6 +73,14 @@ public:
     static void SetVertexShaderConstants(uint32_t first, const float* data, uint32_t count);
     static void SetPixelShaderConstants(int32_t first, const float* data, int32_t count);
     static void FlushShaderConstants();
+
+    // Binds a texture on a stage below the texture-pipe count, making or refreshing its Direct3D
+    // texture; null binds the white default texture.
+    static void SetTexture(int32_t stage, const RcPtr<lrTextureResourcePC>& texture);
+
+    // Pixels of the current surface as fractions of its width and height; 0 without a surface.
+    static float PixelsToScreenX(float x);
+    static float PixelsToScreenY(float y);
 
     // The module's render context, as draw shaders receive it.
     static lrRenderContext& GetContext();

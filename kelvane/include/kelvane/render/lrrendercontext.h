@@ -2,7 +2,9 @@
 // that only changes reach the device.
 #pragma once
 
+#include "kelvane/containers/rcptr.h"
 #include "kelvane/math/lmmatrix.h"
+#include "kelvane/render/lrtextureresourcepc.h"
 
 #include "compat/d3d9.h"
 
@@ -27,7 +29,7 @@ struct lrRenderContext {
     bool m_bMatricesDirty = true;
     lrShader* m_pCurrentShader = nullptr;
     lrVertexDesc* m_pCurrentVertexDesc = nullptr;
-    // The textures bound on the stages are kept by the texture layer.
+    RcPtr<lrTextureResourcePC> m_BoundTextures[8]; // on texture stages 0-7
     IDirect3DIndexBuffer9* m_pCurrentIndexBuffer = nullptr;
     IDirect3DPixelShader9* m_pCurrentPixelShader = nullptr;
     IDirect3DVertexShader9* m_pCurrentVertexShader = nullptr;

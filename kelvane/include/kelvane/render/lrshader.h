@@ -12,6 +12,10 @@
 
 namespace Kelvane_lib {
 
+class lrRenderStateBlock;
+class lrVertexShaderInline;
+class lrPixelShaderInline;
+
 class lrShader {
 public:
     virtual ~lrShader() = default;
@@ -32,6 +36,18 @@ public:
     bool SetupGeometry(lrRenderContext& context) override;
     bool PostGeometry(lrRenderContext& context, int32_t kind, uint32_t start, uint32_t count) override;
 
+protected:
+    // Stage 0 as texture times diffuse colour, for devices without pixel shaders.
+    static void RecordModulateStage(lrRenderStateBlock& block);
+    // Applies the block and selects the programs, the pixel program only on a device with pixel shaders.
+    static bool ApplyAndSelect(lrRenderStateBlock& block, lrVertexShaderInline& vertexProgram,
+                               lrPixelShaderInline& pixelProgram, lrRenderContext& context);
+    // The depth states of the fields, source-alpha blending factors and linear filters on sampler 0.
+    void RecordCommonStates(lrRenderStateBlock& block) const;
+    // The cull state of the cull mode; a mode other than 0, 1 and 2 records none.
+    void RecordCullMode(lrRenderStateBlock& block) const;
+
+public:
     uint32_t m_uFillMode = D3DFILL_SOLID;
     uint32_t m_uCullMode = 2; // 0 counter-clockwise, 1 clockwise, 2 none
     bool m_bAlphaTest = false;
@@ -51,6 +67,9 @@ public:
 
     // Gives the Direct3D shader back (the program is made again at the next Select).
     void Release();
+    // Every program that exists gives its shader back (lRender::Release), so that those living until
+    // exit hold nothing of a device.
+    static void ReleaseEveryProgram();
 
     struct Kind {
         const char* name;    // class name, for the log lines
@@ -73,6 +92,11 @@ protected:
     lString m_Source;
     const char* m_pEntry;   // HLSL only
     const char* m_pProfile; // HLSL only
+
+public:
+    // Links of the list of programs that exist; only that list touches them.
+    lrInlineProgram* m_pPrevLive = nullptr;
+    lrInlineProgram* m_pNextLive = nullptr;
 };
 
 } // namespace lRenderPC_Private

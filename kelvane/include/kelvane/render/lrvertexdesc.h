@@ -29,12 +29,28 @@ public:
     void Clear();
     // Gives the declaration back; the next SetVertexDesc makes it again.
     void ReleaseDeclaration();
+    // Every description that exists gives its declaration back (lRender::Release), so that those
+    // living until exit hold nothing of a device.
+    static void ReleaseEveryDeclaration();
 
     lArray<D3DVERTEXELEMENT9> m_Elements; // ends with D3DDECL_END
     bool m_bDirty = true;
     IDirect3DVertexDeclaration9* m_pDeclaration = nullptr;
     IDirect3DDevice9* m_pDevice = nullptr;
+    // Links of the list of descriptions that exist; only that list touches them.
+    lrVertexDesc* m_pPrevLive = nullptr;
+    lrVertexDesc* m_pNextLive = nullptr;
 };
+
+// The standard vertex of lRender::GetStandardVertexDesc (36 bytes): position, normal, ARGB colour and
+// texture coordinate.
+struct lrStandardVertex {
+    float x, y, z;
+    float nx, ny, nz;
+    uint32_t colour;
+    float u, v;
+};
+static_assert(sizeof(lrStandardVertex) == 36);
 
 struct lrVertexStream {
     int32_t m_iStream;

@@ -1,6 +1,8 @@
 // The end of a frame: whether the device can be drawn to, the present and the clear.
 #include "lrenderpc_state.h"
 
+#include "kelvane/render/lrdrawhelp.h"
+
 #include "kelvane/platform/llog.h"
 
 namespace Kelvane_lib {
@@ -35,7 +37,7 @@ void lRender::BufferSwap()
     lrSurfaceInternal* surface = Module().m_pCurrentSurface;
     if (!surface || !surface->m_bActive)
         return; // minimised, moved, sized or deactivated in full screen
-    FlushBatch();
+    lrDrawHelp::Flush();
     if (!surface->m_pSwapChain)
         FatalError("lRender::BufferSwap: Current surface cannot be swapped");
     const HRESULT hr = surface->m_pSwapChain->Present(nullptr, nullptr, nullptr, nullptr, 0);

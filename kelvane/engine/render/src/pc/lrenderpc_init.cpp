@@ -1,6 +1,8 @@
 // Start-up and shutdown of the render module, the display-mode list and the module's getters.
 #include "lrenderpc_state.h"
 
+#include "kelvane/render/lrdrawhelp.h"
+
 #include "kelvane/platform/llog.h"
 
 #include <cstdlib>
@@ -207,6 +209,8 @@ void lRender::Init()
 void lRender::Release()
 {
     lrRenderModule& m = Module();
+    // Quads still pending would keep their texture, and its Direct3D texture, until exit.
+    lrDrawHelp::Flush();
     m.m_DisplayModes.Clear();
     m.m_bDisplayModesFilled = false;
     DropStageTextures();

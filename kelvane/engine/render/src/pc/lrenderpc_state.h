@@ -78,6 +78,11 @@ struct lrRenderModule {
     uint32_t m_uDynamicIndexPosition = 0;
     bool m_bDynamicVertexDiscard = true;
     bool m_bDynamicIndexDiscard = true;
+
+    // Textures: the white texture bound where a draw asks for none, and the Direct3D texture last set
+    // on each stage.
+    RcPtr<lrTextureResourcePC> m_DefaultTexture;
+    IDirect3DTexture9* m_pStageTextures[kTextureStages] = {};
 };
 
 lrRenderModule& Module();
@@ -105,19 +110,17 @@ void SurfaceTextureLose(lrSurfaceTexture* texture);
 // Ends the program after a reset that failed; the log lines and the message box come first.
 [[noreturn]] void ExitAfterFailedReset();
 
-// Calls into the layers built on the device. lrenderpc_layers.cpp holds what they need of the module
-// until each layer brings its own.
+// Calls into the layers built on the device.
 void ReleaseBufferCache();        // buffer caches and dynamic buffers
 void MarkFrameEnd();              // dynamic buffers to discard, index then vertex cache aged
 void ResetBindings();             // matrices to identity, and the bindings as after a device reset
 void ResetStateShadows();         // applied states back to the device defaults, bindings forgotten
-void ReleaseDrawObjects();        // the default programs and the standard declaration, at Release
+void ReleaseDrawObjects();        // the default programs; every program and declaration let go, at Release
 void ForgetBindings();            // shader, description, index buffer and programs set again at next use
 void DropStageTextures();         // the textures bound on the 8 stages
 void BindDefaultTextures(int pipes); // the white texture on every stage below the pipe count
 void CreateDefaultTexture();      // 4 x 4 white texture, pixel format 30
 void ReleaseDefaultTexture();
-void FlushBatch();                // the 2-D batch
 
 // Buffer caches (lrmemcachepc.cpp): the data is in the cache at the item's offset.
 bool CacheVertices(lrMemCachePC::Item& item, uint32_t stride, uint32_t size, const void* data);

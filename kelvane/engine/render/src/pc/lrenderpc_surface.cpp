@@ -2,6 +2,8 @@
 // makes, additional swap chains, destruction, mode changes and the reset that rebuilds them.
 #include "lrenderpc_state.h"
 
+#include "kelvane/render/lrdrawhelp.h"
+
 #include "kelvane/platform/llog.h"
 
 namespace Kelvane_lib {
@@ -282,7 +284,7 @@ void lRender::SurfaceGain(lrSurfaceInternal* surface)
 bool lRender::SurfaceSelect(lrSurfaceInternal* surface)
 {
     lrRenderModule& m = Module();
-    FlushBatch();
+    lrDrawHelp::Flush();
     if (!surface)
         return false;
     if (surface == m.m_pCurrentSurface)

@@ -1,6 +1,7 @@
 // Draw shaders: the current and default shader, the default draw shader, the shader-program wrappers
 // and the shader-constant shadows uploaded in runs of changed registers.
 #include "lrenderpc_state.h"
+#include "lrlivelist.h"
 
 #include "kelvane/platform/llog.h"
 
@@ -111,6 +112,28 @@ bool lrDefaultDrawShader::Select(lrRenderContext& context)
     }
     lrRenderStateBlock block(true);
     block.Invalidate();
+    RecordCommonStates(block);
+    block.SetRenderState(D3DRS_ALPHATESTENABLE, m_bAlphaTest);
+    block.SetRenderState(D3DRS_ALPHABLENDENABLE, m_bAlphaBlend);
+    block.SetRenderState(D3DRS_FILLMODE, m_uFillMode);
+    RecordCullMode(block);
+    if (lRender::GetPixelShaderVersion() == 0)
+        RecordModulateStage(block);
+    return ApplyAndSelect(block, *g_pDefaultVertexProgram, *g_pDefaultPixelProgram, context);
+}
+
+bool lrDefaultDrawShader::ApplyAndSelect(lrRenderStateBlock& block, lrVertexShaderInline& vertexProgram,
+                                         lrPixelShaderInline& pixelProgram, lrRenderContext& context)
+{
+    block.Apply();
+    vertexProgram.Select(context);
+    if (lRender::GetPixelShaderVersion() != 0)
+        pixelProgram.Select(context);
+    return true;
+}
+
+void lrDefaultDrawShader::RecordCommonStates(lrRenderStateBlock& block) const
+{
     block.SetRenderState(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
     block.SetRenderState(D3DRS_ZWRITEENABLE, m_bZWrite);
     block.SetRenderState(D3DRS_ZENABLE, m_bZEnable);
@@ -119,29 +142,26 @@ bool lrDefaultDrawShader::Select(lrRenderContext& context)
     block.SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
     block.SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
     block.SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_LINEAR);
-    block.SetRenderState(D3DRS_ALPHATESTENABLE, m_bAlphaTest);
-    block.SetRenderState(D3DRS_ALPHABLENDENABLE, m_bAlphaBlend);
-    block.SetRenderState(D3DRS_FILLMODE, m_uFillMode);
+}
+
+void lrDefaultDrawShader::RecordCullMode(lrRenderStateBlock& block) const
+{
     if (m_uCullMode == 2)
         block.SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
     else if (m_uCullMode == 0)
         block.SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
     else if (m_uCullMode == 1)
         block.SetRenderState(D3DRS_CULLMODE, D3DCULL_CW);
-    const bool pixelShaders = lRender::GetPixelShaderVersion() != 0;
-    if (!pixelShaders) {
-        block.SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-        block.SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-        block.SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-        block.SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
-        block.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-        block.SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-    }
-    block.Apply();
-    g_pDefaultVertexProgram->Select(context);
-    if (pixelShaders)
-        g_pDefaultPixelProgram->Select(context);
-    return true;
+}
+
+void lrDefaultDrawShader::RecordModulateStage(lrRenderStateBlock& block)
+{
+    block.SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    block.SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    block.SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+    block.SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    block.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    block.SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
 }
 
 bool lrDefaultDrawShader::SetupGeometry(lrRenderContext& context)
@@ -189,12 +209,24 @@ const lrInlineProgram::Kind* KindOf(int which);
 
 } // namespace
 
+using LivePrograms = lrLiveList<lrInlineProgram, &lrInlineProgram::m_pPrevLive, &lrInlineProgram::m_pNextLive>;
+
 lrInlineProgram::lrInlineProgram(const Kind& kind, const char* source, const char* profile, const char* entry)
     : m_Kind(kind), m_Source(source ? source : ""), m_pEntry(entry), m_pProfile(profile)
 {
+    LivePrograms::Link(this);
 }
 
-lrInlineProgram::~lrInlineProgram() { Release(); }
+lrInlineProgram::~lrInlineProgram()
+{
+    LivePrograms::Unlink(this);
+    Release();
+}
+
+void lrInlineProgram::ReleaseEveryProgram()
+{
+    LivePrograms::ForEach([](lrInlineProgram& program) { program.Release(); });
+}
 
 void lrInlineProgram::Release()
 {
@@ -298,8 +330,9 @@ void ReleaseDrawObjects()
     delete g_pDefaultPixelProgram;
     g_pDefaultVertexProgram = nullptr;
     g_pDefaultPixelProgram = nullptr;
-    if (Module().m_pStandardVertexDesc)
-        Module().m_pStandardVertexDesc->ReleaseDeclaration();
+    // The programs and descriptions of the other drawing layers live until exit.
+    lrInlineProgram::ReleaseEveryProgram();
+    lrVertexDesc::ReleaseEveryDeclaration();
 }
 
 } // namespace lRenderPC_Private

@@ -1,6 +1,7 @@
 // Matrices and the matrix stack, vertex descriptions, vertex and index streams (cached or spooled
 // through the dynamic buffers) and the draw call.
 #include "lrenderpc_state.h"
+#include "lrlivelist.h"
 
 #include "kelvane/platform/lassert.h"
 #include "kelvane/platform/llog.h"
@@ -84,10 +85,17 @@ bool Spool(Buffer* buffer, uint32_t& position, bool& discard, const void* data, 
 
 // Vertex descriptions.
 
-lrVertexDesc::lrVertexDesc() { m_Elements.Append(kEnd); }
+using LiveDescs = lRenderPC_Private::lrLiveList<lrVertexDesc, &lrVertexDesc::m_pPrevLive, &lrVertexDesc::m_pNextLive>;
+
+lrVertexDesc::lrVertexDesc()
+{
+    m_Elements.Append(kEnd);
+    LiveDescs::Link(this);
+}
 
 lrVertexDesc::~lrVertexDesc()
 {
+    LiveDescs::Unlink(this);
     ReleaseDeclaration();
     lrRenderContext& context = lRenderPC_Private::Module().m_Context;
     if (context.m_pCurrentVertexDesc == this)
@@ -101,6 +109,11 @@ void lrVertexDesc::ReleaseDeclaration()
     m_pDeclaration = nullptr;
     m_pDevice = nullptr;
     m_bDirty = true;
+}
+
+void lrVertexDesc::ReleaseEveryDeclaration()
+{
+    LiveDescs::ForEach([](lrVertexDesc& desc) { desc.ReleaseDeclaration(); });
 }
 
 void lrVertexDesc::Reg(int stream, int offset, int type, int usage, int usageIndex)

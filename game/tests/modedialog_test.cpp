@@ -352,13 +352,7 @@ TEST(RenderSettings, SavedAndLoadedWithTheLocalFileFirst)
     EXPECT_EQ(s.m_iColourBits, 0); // a missing key reads as 0
     EXPECT_EQ(s.m_iFullscreen, 0);
 
-    RenderSettings chosen;
-    chosen.m_uFlags = 0x101;
-    chosen.m_iXRes = 1280;
-    chosen.m_iYRes = 1024;
-    chosen.m_iColourBits = 32;
-    chosen.m_iDepthBits = 24;
-    chosen.m_iFullscreen = 1;
+    const RenderSettings chosen = {0x101, 1280, 1024, 32, 24, 1, true};
     ASSERT_TRUE(dialog.SaveSettings(chosen));
     EXPECT_EQ(dir.Read("render.local"), "[config]\r\nxRes=\"1280\"\r\nyRes=\"1024\"\r\ncolourBits=\"32\"\r\n"
                                         "depthBits=\"24\"\r\nfullscreen=\"1\"\r\n");

@@ -411,16 +411,20 @@ bool ControlKindOf(const char* className, DWORD style, ControlKind* kind)
     }
 }
 
+void RegisterDialogWindowClass(const char* name, WNDPROC proc)
+{
+    WNDCLASSEXA wc = {};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = proc;
+    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    wc.lpszClassName = name;
+    RegisterClassExA(&wc);
+}
+
 void RegisterControlClasses()
 {
-    for (const char* name : {WC_BUTTONA, WC_STATICA, WC_LISTVIEWA}) {
-        WNDCLASSEXA wc = {};
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = ControlProc;
-        wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-        wc.lpszClassName = name;
-        RegisterClassExA(&wc);
-    }
+    for (const char* name : {WC_BUTTONA, WC_STATICA, WC_LISTVIEWA})
+        RegisterDialogWindowClass(name, ControlProc);
 }
 
 int ListRowsPerPage(const Control& list)

@@ -76,6 +76,7 @@ Control* FindControl(HWND control);
 // The control procedures (dialog_controls.cpp): the kind a template's class and style make, false for a
 // class this layer does not provide; and the window classes, registered once.
 bool ControlKindOf(const char* className, DWORD style, ControlKind* kind);
+void RegisterDialogWindowClass(const char* name, WNDPROC proc);
 void RegisterControlClasses();
 // The list view's visible rows below its header.
 int ListRowsPerPage(const Control& list);

@@ -237,12 +237,7 @@ void RegisterDialogClass()
     if (registered)
         return;
     registered = true;
-    WNDCLASSEXA wc = {};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = DialogWindowProc;
-    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-    wc.lpszClassName = kDialogClass;
-    RegisterClassExA(&wc);
+    RegisterDialogWindowClass(kDialogClass, DialogWindowProc);
     RegisterControlClasses();
 }
 

@@ -5,6 +5,7 @@
 #   SCRIPT  the scripted input (COMPAT_SCRIPTED_INPUT)
 #   ARGS    the program's arguments, separated by '|'; -nomovie when not given
 #   EXPECT  further log texts that must appear, separated by '|'
+#   ABSENT  log texts that must not appear, separated by '|'
 #   SURFACE the window size the log must report; 800x600 when not given
 #   FILES   texts that files below data/ must hold, as <file>=<text>, separated by '|'
 #   NOSAVE  set when the run never reaches the menu, which saves on its first start
@@ -19,6 +20,7 @@ if(NOT DEFINED ARGS OR ARGS STREQUAL "")
 endif()
 string(REPLACE "|" ";" ARGS "${ARGS}")
 string(REPLACE "|" ";" EXPECT "${EXPECT}")
+string(REPLACE "|" ";" ABSENT "${ABSENT}")
 string(REPLACE "|" ";" FILES "${FILES}")
 if(NOT DEFINED SURFACE OR SURFACE STREQUAL "")
   set(SURFACE 800x600)
@@ -90,6 +92,12 @@ expect_count("MEMORY LOG OUT" 1)
 expect_count("Game World Not Cleared" 0)
 foreach(text IN LISTS EXPECT)
   expect("${text}")
+endforeach()
+foreach(text IN LISTS ABSENT)
+  string(FIND "${out}" "${text}" at)
+  if(NOT at EQUAL -1)
+    string(APPEND failures "  in the log, and should not be: ${text}\n")
+  endif()
 endforeach()
 foreach(entry IN LISTS FILES)
   string(FIND "${entry}" "=" at)

@@ -1,16 +1,17 @@
 // skarngame: the game program. Reads its options, writes the start-up report, brings up the renderer
 // and its window, input, audio and the game data, shows the splash screens and runs the main loop.
 #include "appframehooks.h"
+#include "dataservices.h"
 #include "descriptions.h"
 #include "gamedata.h"
 #include "gamelinks.h"
 #include "mainloop.h"
 #include "menulink.h"
+#include "worldlink.h"
 #include "modedialog.h"
 #include "soundmanager.h"
 #include "startoptions.h"
 #include "startupreport.h"
-#include "worldlink.h"
 
 #include "kelvane/audio/laudio.h"
 #include "kelvane/input/linputpc.h"
@@ -93,6 +94,7 @@ int main(int argc, char** argv, char** /*envp*/)
     lAudio::Init();
     lAudio::DeviceCreate(0, 0, lRender::GetWindow());
 
+    RegisterDataServices();
     AppFrame::ConnectLoadingScreen();
     SoundManager::SetPreloadHook();
     GameData::Init("");

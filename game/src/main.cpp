@@ -3,6 +3,7 @@
 #include "appframehooks.h"
 #include "dataservices.h"
 #include "descriptions.h"
+#include "gameclock.h"
 #include "gamedata.h"
 #include "gamelinks.h"
 #include "mainloop.h"
@@ -20,6 +21,7 @@
 #include "kelvane/render/lrender.h"
 
 #include "compat/win32.h"
+#include "scripted_input.h"
 
 using namespace Kelvane_lib;
 
@@ -105,6 +107,11 @@ int main(int argc, char** argv, char** /*envp*/)
     }
 
     ApplyFixedFrameClock();
+    // A scripted run on fixed frames follows the frames, so a slow machine sees its input at the same
+    // moments of the game.
+    if (GetGameClock().HasFixedStep())
+        compat::sdl::SetScriptedInputClock(
+            [] { return static_cast<DWORD>(GetGameClock().GetFixedTime() * 1000.0 + 0.5); });
     MainLoop();
 
     lRender::Release();

@@ -9,6 +9,7 @@
 #include "mainloop.h"
 #include "menulink.h"
 #include "worldlink.h"
+#include "modedialog.h"
 #include "soundmanager.h"
 #include "startoptions.h"
 #include "startupreport.h"
@@ -68,6 +69,7 @@ void CreateSurface(const DisplaySettings& display)
 int main(int argc, char** argv, char** /*envp*/)
 {
     RegisterMenuLink();
+    RegisterModeDialog();
     RegisterWorldLink();
     const StartOptions options = ScanStartOptions(argc, argv);
     if (options.m_bNoMenu && GetGameLinks().setMenuOverride)

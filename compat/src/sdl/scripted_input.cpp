@@ -427,6 +427,8 @@ void StopScriptedInput()
     g_script.reset();
 }
 
+bool HasScriptedInput() { return g_script != nullptr; }
+
 bool ScriptedPadRumble(int pad, WORD* low, WORD* high)
 {
     if (!g_script || !g_script->pads.count(pad))

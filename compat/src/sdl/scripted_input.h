@@ -27,6 +27,8 @@ namespace compat::sdl {
 void StartScriptedInput();
 // Injects the events that are due. The router calls it each time it pumps, before SDL's own events.
 void PollScriptedInput();
+// True while a script is loaded.
+bool HasScriptedInput();
 
 // Tests: replaces any script with the one in `path` (false when it cannot be read), on this clock
 // (GetTickCount when null).

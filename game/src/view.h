@@ -5,6 +5,7 @@
 #pragma once
 
 #include "camera.h"
+#include "racetime.h"
 
 #include "kelvane/containers/larray.h"
 #include "kelvane/math/lmmatrix.h"
@@ -100,7 +101,5 @@ private:
 
 // "1st", "2nd", "3rd", then "%dth" for every later place (0 is first), in one shared buffer.
 const char* GetOrdinalSuffix(int32_t place);
-// "%02i:%02i.%02i" of minutes, seconds and hundredths, each truncated.
-void FormatRaceTime(char* out, int size, float seconds);
 
 } // namespace Kelvane_lib

@@ -5,6 +5,8 @@
 #pragma once
 
 #include "kelvane/containers/lsharedptr.h"
+#include "kelvane/containers/rcptr.h"
+#include "kelvane/render/lrtextureresourcepc.h"
 
 #include <cstdint>
 
@@ -48,6 +50,8 @@ struct AppFrameHooks {
     void (*registerMeshColliders)() = nullptr;
 
     lSharedPtr<lrFont> (*loadFont)(const char* name) = nullptr;
+    // The cached texture of the name, or the default texture for one that does not load.
+    RcPtr<lrTextureResourcePC> (*getTexture)(const char* name) = nullptr;
     // Draws the text as it is (never as a format) at (x, y) in surface units at the scale. The font is
     // null when none was loaded.
     void (*printText)(lrFont* font, float x, float y, float scale, const char* text) = nullptr;
@@ -59,7 +63,7 @@ namespace AppFrame {
 void SetHooks(const AppFrameHooks& hooks);
 const AppFrameHooks& GetHooks();
 
-// The hooks' calls; each does nothing while its hook is empty (see HasModeDialog).
+// The hooks' calls; while its hook is empty each does nothing (see HasModeDialog) or what its line says.
 void LoadingInit();
 void LoadingShutdown();
 void LoadingSetProgress(int percent);
@@ -74,7 +78,10 @@ void FlushBatch();
 void SetVertexShaderProfile(const char* profile);
 void PrecompileShaders();
 void RegisterMeshColliders();
+// Without a hook the font file is read through the data opener; empty when it does not load.
 lSharedPtr<lrFont> LoadFont(const char* name);
+// Null while no texture cache is registered.
+RcPtr<lrTextureResourcePC> GetTexture(const char* name);
 void PrintText(lrFont* font, float x, float y, float scale, const char* text);
 void ReleaseUnusedTextures();
 

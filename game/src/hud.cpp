@@ -1,7 +1,8 @@
 #include "hud.h"
 
 #include "gamedata.h"
-#include "hudlinks.h"
+#include "appframehooks.h"
+#include "hudrace.h"
 #include "options.h"
 #include "racesettings.h"
 #include "racetime.h"
@@ -48,6 +49,8 @@ float ResolveBoxPosition(float position, float size)
 
 } // namespace
 
+HudRace::~HudRace() = default;
+
 const char* const Hud::kFixedNames[kFixedCount] = {
     "rpm",    "speed",      "position",  "positiontext",  "time", "laptime", "pickup",
     "gear",   "record",     "recordtext", "laprecord", "laprecordtext", "lap",  "laptext",
@@ -82,11 +85,11 @@ Hud::Hud(const HudRace& race, int32_t player) : m_race(race), m_iPlayer(player)
     }
 
     for (int i = 0; i < HudSettings::kCountdownCount; ++i)
-        m_countdown[i] = GetHudTexture(m_settings.countdownImages[i].CStr());
+        m_countdown[i] = AppFrame::GetTexture(m_settings.countdownImages[i].CStr());
     for (int i = 0; i < HudSettings::kPickupCount; ++i)
-        m_pickups[i] = GetHudTexture(m_settings.pickupImages[i].CStr());
-    m_pTextBox = GetHudTexture(m_settings.textBox.CStr());
-    m_font = LoadHudFont(m_settings.font.CStr());
+        m_pickups[i] = AppFrame::GetTexture(m_settings.pickupImages[i].CStr());
+    m_pTextBox = AppFrame::GetTexture(m_settings.textBox.CStr());
+    m_font = AppFrame::LoadFont(m_settings.font.CStr());
     SetFontScale(m_settings.fontSize);
     m_recordCaption = GetRecordText();
 

@@ -1,7 +1,7 @@
 #include "hudcomponent.h"
 
 #include "hudconfig.h"
-#include "hudlinks.h"
+#include "appframehooks.h"
 #include "racetime.h"
 
 #include "kelvane/config/lconfig.h"
@@ -132,7 +132,7 @@ void HudComponent::LayOut(const char* section)
     m_bHidden = m_type.IsEmpty();
 
     if (!m_imageName.IsEmpty()) {
-        m_pImage = GetHudTexture(m_imageName.CStr());
+        m_pImage = AppFrame::GetTexture(m_imageName.CStr());
         TextureSize(m_pImage, m_fImageWidth, m_fImageHeight);
         if (m_eKind == kSubImage) {
             // The strip has max + 1 cells; a strip of no cells would divide by zero.
@@ -148,12 +148,12 @@ void HudComponent::LayOut(const char* section)
         m_fNeedleOffsetX = m_fNeedleOffsetY = 0.0f;
     }
     if (!m_needleImageName.IsEmpty()) {
-        m_pNeedle = GetHudTexture(m_needleImageName.CStr());
+        m_pNeedle = AppFrame::GetTexture(m_needleImageName.CStr());
         TextureSize(m_pNeedle, m_fNeedleWidth, m_fNeedleHeight);
     }
     if (!m_barImageName.IsEmpty()) {
         lPrintf("LOADING BAR IMAGE....\n");
-        m_pBar = GetHudTexture(m_barImageName.CStr());
+        m_pBar = AppFrame::GetTexture(m_barImageName.CStr());
         TextureSize(m_pBar, m_fImageWidth, m_fImageHeight);
         m_fBarHeight = m_fImageHeight;
         m_fBarWidth = m_fBarFullWidth = m_fImageWidth;

@@ -2,7 +2,8 @@
 
 #include "hudconfig.h"
 #include "hudcomponent.h"
-#include "hudlinks.h"
+#include "appframehooks.h"
+#include "hudrace.h"
 #include "trackdesc.h"
 #include "tracksplines.h"
 
@@ -142,7 +143,7 @@ bool HudMap::Build(const HudRace& race, const HudSettings& settings)
     m_bMirrorX = desc && desc->mirrorMapX;
     m_bMirrorY = desc && desc->mirrorMapY;
     if (settings.showMap) {
-        m_pImage = GetHudTexture(desc ? desc->miniMapImage.CStr() : "");
+        m_pImage = AppFrame::GetTexture(desc ? desc->miniMapImage.CStr() : "");
         const float bx = (desc ? desc->fMiniMapBorderX : 0.0f) * m_fSizeX;
         const float by = (desc ? desc->fMiniMapBorderY : 0.0f) * m_fSizeY;
         m_fImageWidth = m_fSizeX + 2.0f * bx;

@@ -43,6 +43,8 @@ public:
     FollowCamera& GetCamera() { return m_mainCamera; }
     FollowCamera& GetReverseCamera() { return m_reverseCamera; }
     Player* GetPlayer() const { return m_pPlayer; }
+    // Null while no HUD service is registered.
+    RaceHud* GetHud() const { return m_pHud; }
     // The selected set-up of the main camera.
     const CameraDesc* GetCameraDesc() const;
     const CameraDesc* GetReverseDesc() const { return m_pReverseDesc; }

@@ -1,5 +1,6 @@
 #include "hudtesting.h"
 
+#include "appframehooks.h"
 #include "gamedata.h"
 #include "options.h"
 
@@ -52,7 +53,8 @@ void HudTest::SetUp()
     desc.m_uFlags = lrSurfaceDesc::kWindowed;
     ASSERT_NE(lRender::SurfaceCreate(desc), nullptr);
     CapturedOutput([&] { GameData::SetRoot(data.Path().c_str()); });
-    HudAssets assets;
+    savedFrameHooks = AppFrame::GetHooks();
+    AppFrameHooks assets = savedFrameHooks;
     assets.getTexture = [](const char* name) {
         g_pTest->requestedTextures.emplace_back(name);
         const auto it = g_pTest->textures.find(name);
@@ -62,7 +64,7 @@ void HudTest::SetUp()
         g_pTest->requestedFonts.emplace_back(name);
         return g_pTest->fontLoads ? lSharedPtr<lrFont>(MakeFont(g_pTest->shared)) : lSharedPtr<lrFont>();
     };
-    SetHudAssets(assets);
+    AppFrame::SetHooks(assets);
     lrDrawHelp::Flush();
 }
 
@@ -70,7 +72,7 @@ void HudTest::TearDown()
 {
     hud.reset();
     lrDrawHelp::Flush();
-    SetHudAssets(HudAssets());
+    AppFrame::SetHooks(savedFrameHooks);
     SetRecordText("");
     CapturedOutput([] { GameData::SetRoot(""); });
     lRender::Release();

@@ -4,8 +4,9 @@
 // sheet, are one shared texture, so that a whole HUD frame stays in the batch unbroken.
 #pragma once
 
+#include "appframehooks.h"
 #include "hud.h"
-#include "hudlinks.h"
+#include "hudrace.h"
 #include "racesettings.h"
 #include "trackdesc.h"
 
@@ -102,6 +103,7 @@ protected:
     std::vector<std::string> requestedTextures;
     std::vector<std::string> requestedFonts;
     bool fontLoads = true;
+    AppFrameHooks savedFrameHooks;
 };
 
 } // namespace Kelvane_lib::test

@@ -1,21 +1,16 @@
-// What the HUD reads of the race it shows and where its textures and font come from, as two narrow
-// links: the race (its mode, clocks, records, countdown, line distances, track and racers, each racer
-// as a small record) behind an interface the race world implements, and the data caches behind two
-// hooks. The HUD is then built, stepped and drawn, and tested, without a world.
+// What the HUD reads of the race it shows: its mode, clocks, records, countdown, line distances, track
+// and racers, each racer as a small record, behind an interface the race world implements
+// (hudworld.h). The HUD is then built, stepped, drawn and tested without a world.
 #pragma once
 
 #include "kelvane/containers/lsharedptr.h"
-#include "kelvane/containers/rcptr.h"
 #include "kelvane/math/lmmatrix.h"
-#include "kelvane/render/lrtextureresourcepc.h"
 
 #include <cstdint>
 
 namespace Kelvane_lib {
 
 class LevelDesc;
-class lrFont;
-class Player;
 class TrackSplines;
 
 // What the HUD shows of one racer.
@@ -32,9 +27,6 @@ struct HudRacer {
     int32_t m_iGear = 0;
     lmVector3 m_vTrackPoint{0.0f, 0.0f, 0.0f}; // the centre-line point of the racer's track sample
 };
-
-// The record of a racer of the race.
-HudRacer DescribeRacer(const Player& player);
 
 class HudRace {
 public:
@@ -62,17 +54,5 @@ public:
     virtual const LevelDesc* GetTrackDesc() const = 0;
     virtual lSharedPtr<TrackSplines> GetTrackSplines() const = 0;
 };
-
-struct HudAssets {
-    // The cached texture of the name, or the default texture for one that does not load.
-    RcPtr<lrTextureResourcePC> (*getTexture)(const char* name) = nullptr;
-    // A newly loaded font, empty when it does not load.
-    lSharedPtr<lrFont> (*loadFont)(const char* name) = nullptr;
-};
-
-void SetHudAssets(const HudAssets& assets);
-// Through the hooks; null and empty while a hook is not set.
-RcPtr<lrTextureResourcePC> GetHudTexture(const char* name);
-lSharedPtr<lrFont> LoadHudFont(const char* name);
 
 } // namespace Kelvane_lib

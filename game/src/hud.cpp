@@ -35,18 +35,6 @@ int FixedIndex(const char* section)
     return -1;
 }
 
-// A text-box position code against the whole screen: left/top 0, right/bottom 1 - size, centre.
-float ResolveBoxPosition(float position, float size)
-{
-    if (position == lrFont::kNearEdge)
-        return 0.0f;
-    if (position == lrFont::kFarEdge)
-        return 1.0f - size;
-    if (position == lrFont::kCentre)
-        return (1.0f - size) / 2.0f;
-    return position;
-}
-
 } // namespace
 
 HudRace::~HudRace() = default;
@@ -354,8 +342,9 @@ void Hud::DrawTextBox(lrFont* font, float x, float y, const char* text)
 {
     float w, h;
     HudTextExtent(font, text, w, h);
-    x = ResolveBoxPosition(x, w);
-    y = ResolveBoxPosition(y, h);
+    // The box's codes are against the screen's very edges.
+    x = ResolveHudPosition(x, w, 0.0f);
+    y = ResolveHudPosition(y, h, 0.0f);
     lrDrawHelp::DrawSprite(0, m_pTextBox, x - 0.01f, y - 0.01f, w + 0.02f, h + 0.02f, kTextBoxColour);
     if (font)
         font->DrawString(x, y, text);

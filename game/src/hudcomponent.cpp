@@ -70,12 +70,12 @@ void CopyText(char* out, const char* text)
 
 } // namespace
 
-float ResolveHudPosition(float position, float size)
+float ResolveHudPosition(float position, float size, float margin)
 {
     if (position == lrFont::kNearEdge)
-        return 0.05f;
+        return margin;
     if (position == lrFont::kFarEdge)
-        return 0.95f - size;
+        return 1.0f - margin - size;
     if (position == lrFont::kCentre)
         return 0.5f - size / 2.0f;
     return position;

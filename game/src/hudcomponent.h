@@ -15,9 +15,9 @@ namespace Kelvane_lib {
 class lConfig;
 class lrFont;
 
-// A position code against the size of what is drawn: left/top 0.05, right/bottom 0.95 - size,
-// centre 0.5 - size / 2; any other value is the position itself.
-float ResolveHudPosition(float position, float size);
+// A position code against the size of what is drawn: left/top the margin, right/bottom 1 - margin -
+// size, centre 0.5 - size / 2; any other value is the position itself.
+float ResolveHudPosition(float position, float size, float margin = 0.05f);
 
 // Width and height of the text at the font's current scale; 0 without a font.
 void HudTextExtent(const lrFont* font, const char* text, float& width, float& height);

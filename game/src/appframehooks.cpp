@@ -1,14 +1,11 @@
 #include "appframehooks.h"
 
-#include "gamedata.h"
 #include "gamedatahooks.h"
 #include "music.h"
 
 #include "kelvane/mesh/aabbtree.h"
 #include "kelvane/mesh/lmeshgeom.h"
-#include "kelvane/platform/liostream.h"
 #include "kelvane/render/lrdrawhelp.h"
-#include "kelvane/render/lrfont.h"
 #include "kelvane/render/lrprimdraw.h"
 #include "kelvane/render/lrprimdrawhook.h"
 
@@ -108,15 +105,7 @@ void AppFrame::RegisterMeshColliders()
 
 lSharedPtr<lrFont> AppFrame::LoadFont(const char* name)
 {
-    if (g_hooks.loadFont)
-        return g_hooks.loadFont(name);
-    lSharedPtr<lrFont> font;
-    if (lIOStreamSeekable* stream = GameData::OpenFile(name)) {
-        if (lrFont* loaded = lrFont::Load(*stream))
-            font = lSharedPtr<lrFont>(loaded);
-        delete stream;
-    }
-    return font;
+    return g_hooks.loadFont ? g_hooks.loadFont(name) : lSharedPtr<lrFont>();
 }
 
 RcPtr<lrTextureResourcePC> AppFrame::GetTexture(const char* name)

@@ -63,7 +63,7 @@ namespace AppFrame {
 void SetHooks(const AppFrameHooks& hooks);
 const AppFrameHooks& GetHooks();
 
-// The hooks' calls; while its hook is empty each does nothing (see HasModeDialog) or what its line says.
+// The hooks' calls; each does nothing while its hook is empty (see HasModeDialog).
 void LoadingInit();
 void LoadingShutdown();
 void LoadingSetProgress(int percent);
@@ -78,7 +78,6 @@ void FlushBatch();
 void SetVertexShaderProfile(const char* profile);
 void PrecompileShaders();
 void RegisterMeshColliders();
-// Without a hook the font file is read through the data opener; empty when it does not load.
 lSharedPtr<lrFont> LoadFont(const char* name);
 // Null while no texture cache is registered.
 RcPtr<lrTextureResourcePC> GetTexture(const char* name);

@@ -1,7 +1,9 @@
 // skarngame: the game program. Reads its options, writes the start-up report, brings up the renderer
 // and its window, input, audio and the game data, shows the splash screens and runs the main loop.
 #include "appframehooks.h"
+#include "dataservices.h"
 #include "descriptions.h"
+#include "gameclock.h"
 #include "gamedata.h"
 #include "gamelinks.h"
 #include "mainloop.h"
@@ -18,6 +20,7 @@
 #include "kelvane/render/lrender.h"
 
 #include "compat/win32.h"
+#include "scripted_input.h"
 
 using namespace Kelvane_lib;
 
@@ -91,6 +94,7 @@ int main(int argc, char** argv, char** /*envp*/)
     lAudio::Init();
     lAudio::DeviceCreate(0, 0, lRender::GetWindow());
 
+    RegisterDataServices();
     AppFrame::ConnectLoadingScreen();
     SoundManager::SetPreloadHook();
     GameData::Init("");
@@ -101,6 +105,11 @@ int main(int argc, char** argv, char** /*envp*/)
     }
 
     ApplyFixedFrameClock();
+    // A scripted run on fixed frames follows the frames, so a slow machine sees its input at the same
+    // moments of the game.
+    if (GetGameClock().HasFixedStep())
+        compat::sdl::SetScriptedInputClock(
+            [] { return static_cast<DWORD>(GetGameClock().GetFixedTime() * 1000.0 + 0.5); });
     MainLoop();
 
     lRender::Release();

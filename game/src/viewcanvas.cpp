@@ -1,7 +1,9 @@
 #include "viewcanvas.h"
 
 #include "appframehooks.h"
+#include "gamedata.h"
 
+#include "kelvane/platform/liostream.h"
 #include "kelvane/render/lrdrawhelp.h"
 #include "kelvane/render/lrfont.h"
 
@@ -28,6 +30,13 @@ lrFont* FontCanvas::Font()
     if (!m_bLoaded) {
         m_bLoaded = true;
         m_font = AppFrame::LoadFont(kDefaultFont);
+        if (!m_font) {
+            if (lIOStreamSeekable* stream = GameData::OpenFile(kDefaultFont)) {
+                if (lrFont* font = lrFont::Load(*stream))
+                    m_font = lSharedPtr<lrFont>(font);
+                delete stream;
+            }
+        }
     }
     return m_font.Get();
 }

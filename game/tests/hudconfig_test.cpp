@@ -2,10 +2,7 @@
 // their layout, and what a component makes of a value or a text.
 #include "hudtesting.h"
 
-#include "font_file.h"
-
 #include <cmath>
-#include <cstdio>
 #include <string>
 
 using namespace Kelvane_lib;
@@ -286,38 +283,6 @@ TEST_F(HudConfig, TextsAreCopiedWithinTheirStoreAndMoveBesideTheirImage)
     EXPECT_EQ(time.m_fTextX, lrFont::kFarEdge) << "without an image the code stays for drawing";
     time.SetText(h.GetFont(), nullptr);
     EXPECT_STREQ(time.m_szText, "");
-}
-
-} // namespace
-
-namespace {
-
-TEST_F(HudConfig, WithoutAFontServiceTheFontFileIsReadThroughTheDataOpener)
-{
-    AppFrameHooks frame = AppFrame::GetHooks();
-    frame.loadFont = nullptr;
-    AppFrame::SetHooks(frame);
-    WriteHud("[default]\nfont=fonts/hud.fnt\n[time]\ntype=text\n");
-    const std::vector<uint8_t> bytes = font_test::FontFile().Bytes();
-    const struct {
-        const char* file; // null: none
-        std::string bytes;
-        bool loads;
-    } cases[] = {
-        {"fonts/hud.fnt", std::string(bytes.begin(), bytes.end()), true},
-        {"fonts/hud.fnt", "not a font", false},
-        {nullptr, "", false},
-    };
-    for (const auto& c : cases) {
-        std::remove((data.Path() + "/fonts/hud.fnt").c_str());
-        if (c.file)
-            data.Write(c.file, c.bytes);
-        Make().Update(0.02f);
-        EXPECT_EQ(hud->GetFont() != nullptr, c.loads) << c.bytes;
-        Begin();
-        hud->Render();
-        EXPECT_EQ(Drawn().empty(), !c.loads) << "without a font the texts are left undrawn";
-    }
 }
 
 } // namespace

@@ -68,6 +68,7 @@ void RegisterDataServices()
     frame.splashLoad = &SplashScreen::Load;
     frame.splashRun = &SplashScreen::Run;
     frame.loadFont = &GameData::LoadFont;
+    frame.getTexture = &GameData::GetTexture;
     frame.printText = &PrintText;
     frame.releaseUnusedTextures = &GameData::ReleaseUnusedTextures;
     AppFrame::SetHooks(frame);

@@ -20,6 +20,16 @@ constexpr float kTwoPi = 6.2831853f;
 float Unit() { return static_cast<float>(g_random.Next()) * (1.0f / 4294967296.0f); }
 float Random(float mid, float range) { return mid - range + 2.0f * range * Unit(); }
 
+// x, y and z drawn in that order (the arguments of one call would be drawn in any order).
+lmVector3 RandomVector(const lmVector3& mid, const lmVector3& range)
+{
+    lmVector3 v;
+    v.x = Random(mid.x, range.x);
+    v.y = Random(mid.y, range.y);
+    v.z = Random(mid.z, range.z);
+    return v;
+}
+
 bool Finite(const lmVector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 // A count from a float that may be anything: truncated, 0 for what is not a number or below 0.
@@ -84,10 +94,8 @@ void ParticleSystem::Update(float dt)
         const int room = Room(n);
         for (int i = 0; i < n; ++i) {
             Particle p;
-            p.position = lmVector3(Random(m_vEmitter.x, m_vEmitterRange.x), Random(m_vEmitter.y, m_vEmitterRange.y),
-                                   Random(m_vEmitter.z, m_vEmitterRange.z));
-            p.velocity = lmVector3(Random(m_vVelocity.x, m_vVelocityRange.x), Random(m_vVelocity.y, m_vVelocityRange.y),
-                                   Random(m_vVelocity.z, m_vVelocityRange.z));
+            p.position = RandomVector(m_vEmitter, m_vEmitterRange);
+            p.velocity = RandomVector(m_vVelocity, m_vVelocityRange);
             if (DrawRest(p) && i < room)
                 m_particles.Append(&p, 1);
         }
@@ -149,10 +157,36 @@ void ParticleSystem::Burst(const lmVector3& position, const lmVector3& direction
     }
 }
 
+int ParticleSystem::BuildQuads(lrStandardVertex* out, const lmMatrix4& frame) const
+{
+    static const float kCorners[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
+    static const float kUV[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+    const int count = m_particles.Size() < kMaxDrawn ? m_particles.Size() : kMaxDrawn;
+    for (int i = 0; i < count; ++i) {
+        const Particle& p = m_particles[i];
+        const float h = p.size * 0.5f;
+        const float c = std::cos(p.angle), s = std::sin(p.angle);
+        const float alpha = p.alpha < 255.0f ? p.alpha : 255.0f;
+        const uint32_t colour = static_cast<uint32_t>(alpha) << 24 | 0xFFFFFFu;
+        for (int k = 0; k < 4; ++k) {
+            const float x = kCorners[k][0] * h, y = kCorners[k][1] * h;
+            const float tx = x * c - y * s, ty = x * s + y * c;
+            lrStandardVertex& v = out[4 * i + k];
+            v.x = p.position.x + tx * frame[0][0] + ty * frame[1][0];
+            v.y = p.position.y + tx * frame[0][1] + ty * frame[1][1];
+            v.z = p.position.z + tx * frame[0][2] + ty * frame[1][2];
+            v.nx = v.ny = v.nz = 0.0f;
+            v.colour = colour;
+            v.u = kUV[k][0];
+            v.v = kUV[k][1];
+        }
+    }
+    return count;
+}
+
 void ParticleSystem::Render() const
 {
-    const int count = m_particles.Size() < kMaxDrawn ? m_particles.Size() : kMaxDrawn;
-    if (count == 0)
+    if (m_particles.IsEmpty())
         return;
 
     // The quads of one draw; built anew every call, so one store serves every system.
@@ -171,28 +205,7 @@ void ParticleSystem::Render() const
     lmMatrix4::Identity(frame);
     if (m_pWorld && m_pWorld->GetPlayerCount() > 0 && m_pWorld->GetPlayer(0) && m_pWorld->GetPlayer(0)->GetVehicle())
         frame = m_pWorld->GetPlayer(0)->GetVehicle()->GetTransform();
-
-    static const float kCorners[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
-    static const float kUV[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
-    for (int i = 0; i < count; ++i) {
-        const Particle& p = m_particles[i];
-        const float h = p.size * 0.5f;
-        const float c = std::cos(p.angle), s = std::sin(p.angle);
-        const float alpha = p.alpha < 255.0f ? p.alpha : 255.0f;
-        const uint32_t colour = static_cast<uint32_t>(alpha) << 24 | 0xFFFFFFu;
-        for (int k = 0; k < 4; ++k) {
-            const float x = kCorners[k][0] * h, y = kCorners[k][1] * h;
-            const float tx = x * c - y * s, ty = x * s + y * c;
-            lrStandardVertex& v = s_vertices[4 * i + k];
-            v.x = p.position.x + tx * frame[0][0] + ty * frame[1][0];
-            v.y = p.position.y + tx * frame[0][1] + ty * frame[1][1];
-            v.z = p.position.z + tx * frame[0][2] + ty * frame[1][2];
-            v.nx = v.ny = v.nz = 0.0f;
-            v.colour = colour;
-            v.u = kUV[k][0];
-            v.v = kUV[k][1];
-        }
-    }
+    const auto quads = static_cast<uint32_t>(BuildQuads(s_vertices, frame));
 
     lrDefaultDrawShader shader;
     shader.m_bAlphaBlend = true;
@@ -200,8 +213,8 @@ void ParticleSystem::Render() const
     lRender::SetShader(&shader);
     lRender::SetVertexDesc(lRender::GetStandardVertexDesc());
     lRender::SetTexture(0, m_pTexture);
-    const auto quads = static_cast<uint32_t>(count);
-    lRender::SetVertexStream({0, s_vertices, sizeof(lrStandardVertex), static_cast<uint32_t>(quads * 4 * sizeof(lrStandardVertex)), nullptr});
+    lRender::SetVertexStream(
+        {0, s_vertices, sizeof(lrStandardVertex), static_cast<uint32_t>(quads * 4 * sizeof(lrStandardVertex)), nullptr});
     lRender::SetIndexStream({s_indices, 2, quads * 6 * 2, nullptr});
     lRender::Draw(kTriangleList, 0, quads * 6, __FILE__, __func__, __LINE__);
 }

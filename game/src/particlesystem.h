@@ -8,6 +8,7 @@
 #include "kelvane/containers/rcptr.h"
 #include "kelvane/math/lmmatrix.h"
 #include "kelvane/render/lrtextureresourcepc.h"
+#include "kelvane/render/lrvertexdesc.h"
 
 #include <cstdint>
 
@@ -60,6 +61,9 @@ public:
     void Burst(const lmVector3& position, const lmVector3& direction, float speedMid, float speedRange);
     // The first kMaxDrawn particles in one draw, facing the frame of the rider the race view follows.
     void Render() const;
+    // The quads of the first kMaxDrawn particles, four corners each, their offsets turned by each
+    // particle's angle and then by the frame's rotation; the number of quads.
+    int BuildQuads(lrStandardVertex* out, const lmMatrix4& frame) const;
 
     float GetRate() const { return m_fRate; }
     bool IsEmitting() const { return m_bEmitting; }

@@ -6,6 +6,7 @@
 #include "kelvane/scene/lscenemeshrender.h"
 
 #include <cmath>
+#include <initializer_list>
 
 namespace Kelvane_lib {
 
@@ -56,8 +57,8 @@ SkyDome::SkyDome(int segments, int rings, float radius) : m_iSegments(segments),
     const int w = segments + 1;
     surface.m_indices.SetReserve((rings / 2 * 6 + 3) * segments);
     auto add = [&surface](int a, int b, int c) {
-        const uint16_t t[3] = {static_cast<uint16_t>(a), static_cast<uint16_t>(b), static_cast<uint16_t>(c)};
-        surface.m_indices.Append(t, 3);
+        for (int i : {a, b, c})
+            surface.m_indices.Append(static_cast<uint16_t>(i));
     };
     for (int k = 1; k <= rings / 2; ++k) {
         for (int l = 0; l < segments; ++l) {

@@ -148,16 +148,21 @@ void GroundShadow::Build(const lMeshGeom::TriangleCache& cache, const lmVector3&
         const lmVector3 n3 = Cross(Sub(A, B), Sub(C, A));
         n = lmVector3(n.x + n2.x + n3.x, n.y + n2.y + n3.y, n.z + n2.z + n3.z);
         n.Normalise();
+        // The sum is (C - A) x (B - A), which points down on ground wound as the drawn track faces
+        // are; the shadow lies on the side seen from above whichever way the faces are wound.
+        if (n.y < 0.0f)
+            n = lmVector3(-n.x, -n.y, -n.z);
 
         const float RSq = R * R;
         if (!(DistanceSq(A, p) < RSq || DistanceSq(B, p) < RSq || DistanceSq(C, p) < RSq))
             continue;
 
         for (const lmVector3* c : {&A, &B, &C}) {
+            // Against the corners the vertices were made from: a vertex sits exactly the lift away
+            // from its corner, which rounding would put either side of the weld distance.
             int found = -1;
             for (int k = 0; k < vertices.Size() && found < 0; ++k) {
-                const float* q = vertices[k].m_position;
-                if (DistanceSq(lmVector3(q[0], q[1], q[2]), *c) < kWeldDistanceSq)
+                if (DistanceSq(m_corners[k], *c) < kWeldDistanceSq)
                     found = k;
             }
             if (found < 0) {
@@ -180,6 +185,7 @@ void GroundShadow::Build(const lMeshGeom::TriangleCache& cache, const lmVector3&
                     k = 1.0f;
                 ShadowUV(p, q, M, a, aspect, v.m_u, v.m_v);
                 found = vertices.Append(v);
+                m_corners[found] = *c;
             }
             indices.Append(static_cast<uint16_t>(found));
         }

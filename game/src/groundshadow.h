@@ -42,6 +42,7 @@ public:
 private:
     RaceWorld* m_pWorld;
     lSceneMesh* m_pMesh; // owned
+    lmVector3 m_corners[kVertexRoom]; // the ground corner each vertex of the last build was made from
 };
 
 } // namespace Kelvane_lib

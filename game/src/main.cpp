@@ -7,6 +7,7 @@
 #include "gamelinks.h"
 #include "mainloop.h"
 #include "menulink.h"
+#include "racedraw.h"
 #include "worldlink.h"
 #include "soundmanager.h"
 #include "startoptions.h"
@@ -67,6 +68,7 @@ int main(int argc, char** argv, char** /*envp*/)
 {
     RegisterMenuLink();
     RegisterWorldLink();
+    RegisterRaceDrawing();
     const StartOptions options = ScanStartOptions(argc, argv);
     if (options.m_bNoMenu && GetGameLinks().setMenuOverride)
         GetGameLinks().setMenuOverride(0, 0);

@@ -2,6 +2,7 @@
 
 #include "raceworld.h"
 #include "texturecache.h"
+#include "tracksplines.h"
 
 #include "kelvane/math/lmgeom.h"
 #include "kelvane/math/lmgeomcontact.h"
@@ -79,16 +80,7 @@ lmVector3 GroundShadow::FindGround(const lMeshGeom::TriangleCache& cache, const 
 
     lmRayGeom ray;
     ray.m_fLength = kRayLength;
-    // The ray runs along the placement's third row: straight down from above the position.
-    lmMatrix4 M;
-    lmMatrix4::Identity(M);
-    M[1][1] = 0.0f;
-    M[1][2] = -1.0f;
-    M[2][1] = -1.0f;
-    M[2][2] = 0.0f;
-    M[3][0] = position.x;
-    M[3][1] = position.y + kRayLift;
-    M[3][2] = position.z;
+    const lmMatrix4 M = VerticalRayPlacement(lmVector3(position.x, position.y + kRayLift, position.z), -1.0f);
     lmMatrix4 identity;
     lmMatrix4::Identity(identity);
 

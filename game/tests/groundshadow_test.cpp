@@ -3,6 +3,7 @@
 #include "groundshadow.h"
 #include "racetesting.h"
 
+#include "kelvane/platform/lmemory.h"
 #include "kelvane/scene/lscenemesh.h"
 
 #include <gtest/gtest.h>
@@ -113,10 +114,14 @@ TEST_F(Shadow, NeverMoreThan299Vertices)
     EXPECT_LE(Surface(shadow).m_vertices.Size(), 299);
     EXPECT_GE(Surface(shadow).m_vertices.Size(), 297);
     EXPECT_EQ(Surface(shadow).m_indices.Size() % 3, 0);
-    // A second build starts afresh within the same room.
+    // A second build starts afresh within the same room, and allocates nothing.
     cache.m_triangles.Reset();
     AddTri(cache, V(-1, 0, -1), V(-1, 0, 1), V(1, 0, -1));
+    lMemStats before, after;
+    lPlatform_MemStatsGet(&before);
     shadow.Build(cache, V(0, 0, 0), forward, 1.0f, 1.0f);
+    lPlatform_MemStatsGet(&after);
+    EXPECT_EQ(after.allocCalls + after.reallocCalls, before.allocCalls + before.reallocCalls);
     EXPECT_EQ(Surface(shadow).m_vertices.Size(), 3);
     EXPECT_EQ(Surface(shadow).m_vertices.Reserve(), GroundShadow::kVertexRoom);
 }

@@ -8,6 +8,7 @@
 #include "gamelinks.h"
 #include "mainloop.h"
 #include "menulink.h"
+#include "racedraw.h"
 #include "worldlink.h"
 #include "modedialog.h"
 #include "soundmanager.h"
@@ -71,6 +72,7 @@ int main(int argc, char** argv, char** /*envp*/)
     RegisterMenuLink();
     RegisterModeDialog();
     RegisterWorldLink();
+    RegisterRaceDrawing();
     const StartOptions options = ScanStartOptions(argc, argv);
     if (options.m_bNoMenu && GetGameLinks().setMenuOverride)
         GetGameLinks().setMenuOverride(0, 0);

@@ -3,11 +3,13 @@
 #include "vehicle.h"
 
 #include "groundshadow.h"
+#include "options.h"
 #include "particlesystem.h"
 #include "texturecache.h"
 #include "vehicledesc.h"
 #include "vehiclephysics.h"
 
+#include "kelvane/input/linput.h"
 #include "kelvane/scene/lscenemeshrender.h"
 
 #include <cmath>
@@ -15,6 +17,15 @@
 namespace Kelvane_lib {
 
 namespace {
+
+// With the debug keys on, D or the pad's START shows the physics in place of the model.
+bool DebugViewHeld()
+{
+    if (!GetDebugKeys())
+        return false;
+    const lInput* input = lInput::GetCurrent();
+    return input && (input->m_controls[0][32] != 0.0f || input->m_controls[0][542] != 0.0f);
+}
 
 struct EmitterSetting {
     const char* texture;
@@ -135,9 +146,13 @@ void Vehicle::Render(const lSceneMeshRenderOptions& options) const
         shadow.m_uFlags |= lSceneMeshRenderOptions::kNoDepthWrite;
         m_pShadow->Render(shadow);
     }
-    lmMatrix4 world;
-    lmMatrix4::Multiply(world, m_shrinkMatrix, m_pPhysics->GetTransform());
-    m_pDesc->PoseModel(options, world);
+    if (DebugViewHeld()) {
+        m_pPhysics->DebugDraw();
+    } else {
+        lmMatrix4 world;
+        lmMatrix4::Multiply(world, m_shrinkMatrix, m_pPhysics->GetTransform());
+        m_pDesc->PoseModel(options, world);
+    }
     for (ParticleSystem* emitter : m_apEmitters)
         emitter->Render();
 }

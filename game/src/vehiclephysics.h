@@ -93,6 +93,9 @@ public:
     const lmVector3& GetImpactPoint() const { return m_vImpactPoint; }
     const lmVector3& GetImpactNormal() const { return m_vImpactNormal; }
 
+    // Lines of the frames, the ground cache, the query and collision boxes and the wheels' boxes.
+    void DebugDraw() const;
+
 private:
     void ReadBody();
     void ApplyDebugKeys();

@@ -4,14 +4,17 @@
 #include "racedraw.h"
 #include "worldtesting.h"
 
+#include "gamefakes.h"
 #include "groundshadow.h"
 #include "particlesystem.h"
 #include "player.h"
 #include "render_test_support.h"
 #include "vehicle.h"
+#include "vehiclephysics.h"
 #include "worldhooks.h"
 
 #include "kelvane/scene/lscenemesh.h"
+#include "options.h"
 
 #include <gtest/gtest.h>
 
@@ -105,6 +108,40 @@ TEST_F(RaceDraw, SkyShadowsAndExhaustOfEveryBike)
         EXPECT_FALSE(DrawsOf(v.GetShadow()->GetMesh()->m_surfaceList[0].m_vertices.Size()).empty()) << i;
         EXPECT_FALSE(DrawsOf(4 * v.GetEmitter(Vehicle::kExhaust)->GetCount()).empty()) << i;
     }
+}
+
+// With the debug keys on, holding D draws the bike's physics as lines in place of its model.
+TEST_F(RaceDraw, TheDebugViewReplacesTheModel)
+{
+    WriteData();
+    MakeWorld(Settings(0, 1));
+    RunToStart();
+    const Vehicle& bike = *world->GetPlayer(0)->GetVehicle();
+    auto lineDraws = [] {
+        int n = 0;
+        for (const std::string& line : Calls().lines)
+            n += line.rfind("DrawIndexedPrimitive(2,", 0) == 0 ? 1 : 0;
+        return n;
+    };
+    Calls().Clear();
+    bike.Render(MeshRenderOptions(RaceRenderOptions()));
+    EXPECT_EQ(lineDraws(), 0);
+
+    gamefakes::FakeInput input;
+    lInput::SetCurrent(&input);
+    input.m_controls[0][32] = 1.0f; // D
+    Calls().Clear();
+    bike.Render(MeshRenderOptions(RaceRenderOptions()));
+    EXPECT_EQ(lineDraws(), 0) << "D does nothing without the debug keys";
+
+    SetDebugKeys(true);
+    Calls().Clear();
+    bike.Render(MeshRenderOptions(RaceRenderOptions()));
+    // Two frames of axes (three segments to an arrow), the ground cache, the query and collision boxes,
+    // a box per wheel.
+    EXPECT_EQ(lineDraws(), 2 * 9 + 3 + bike.GetPhysics()->GetWheelCount());
+    SetDebugKeys(false);
+    lInput::SetCurrent(nullptr);
 }
 
 } // namespace

@@ -133,13 +133,6 @@ TEST(ShaderAssembler, RefusesWhatItCannotHonour)
     EXPECT_EQ(code, nullptr);
     ASSERT_NE(errors, nullptr);
     errors->Release();
-    // The HLSL compiler is not there yet, and says so.
-    EXPECT_TRUE(FAILED(D3DXCompileShader("float4 main() : COLOR0 { return 1; }", 36, nullptr, nullptr, "main",
-                                         "ps_2_0", 0, &code, &errors, nullptr)));
-    ASSERT_NE(errors, nullptr);
-    EXPECT_NE(std::string(static_cast<const char*>(errors->GetBufferPointer())).find("not available"),
-              std::string::npos);
-    errors->Release();
 }
 
 TEST(ShaderAssembler, FoundByNameAtRunTime)

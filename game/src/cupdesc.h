@@ -3,6 +3,8 @@
 // place in it unlocks. Only `unlocked` changes afterwards.
 #pragma once
 
+#include "modelinstance.h"
+
 #include "kelvane/containers/larray.h"
 #include "kelvane/containers/lstring.h"
 
@@ -28,6 +30,7 @@ public:
 
     lString name;
     lString model;
+    ModelInstance cupModel; // the trophy loaded from `model` (through the data layer's cup-model hook)
     bool unlocked = false;
     bool unlockedAtStart = false;
     int32_t numLaps = 0;

@@ -1,6 +1,7 @@
 // skarngame: the game program. Reads its options, writes the start-up report, brings up the renderer
 // and its window, input, audio and the game data, shows the splash screens and runs the main loop.
 #include "appframehooks.h"
+#include "dataservices.h"
 #include "descriptions.h"
 #include "gamedata.h"
 #include "gamelinks.h"
@@ -89,6 +90,7 @@ int main(int argc, char** argv, char** /*envp*/)
     lAudio::Init();
     lAudio::DeviceCreate(0, 0, lRender::GetWindow());
 
+    RegisterDataServices();
     AppFrame::ConnectLoadingScreen();
     SoundManager::SetPreloadHook();
     GameData::Init("");

@@ -23,6 +23,7 @@ class lAnimGraphSourceSegment;
 class lAnimNode;
 class lSceneNode;
 class VehicleLeanNode;
+struct lSceneMeshRenderOptions;
 
 struct VehicleAnimSegment {
     float m_fStart; // seconds
@@ -67,6 +68,9 @@ public:
     void PlaySegment(int32_t state);
     void Update(float dt);
     void SetTransform(const lmMatrix4& world) { m_worldMatrix = world; }
+    // Draws the meshes as the graph poses them, under the model and world matrices, with the wheels
+    // turned; nothing without a graph (vehicledraw.cpp).
+    void Render(const lSceneMeshRenderOptions& options);
 
     bool HasGraph() const { return m_pOutput != nullptr; }
     int32_t GetRiderState() const { return m_iRiderState; }

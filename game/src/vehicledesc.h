@@ -19,6 +19,7 @@ class DescSerializer;
 class lAnimNode;
 class lConfig;
 class lSceneNode;
+struct lSceneMeshRenderOptions;
 
 // The 14 sound names of a vehicle, in the order the vehicle loads them.
 class VehicleSoundSet {
@@ -80,6 +81,12 @@ public:
     lmVector3 GetCameraOffset() const { return lmVector3(fCameraOffsetX, fCameraOffsetY, fCameraOffsetZ); }
     int GetWheelCount() const { return m_wheels.Size(); }
     const VehicleWheelDesc& GetWheel(int i) const { return m_wheels[i]; }
+
+    // Drawing the shared model (vehicledraw.cpp): the rider animation stepped, the posed model drawn
+    // under a world matrix, and the model standing still on its wheels for the menus.
+    void UpdateAnimation(float dt);
+    void PoseModel(const lSceneMeshRenderOptions& options, const lmMatrix4& world);
+    void PoseForMenu(const lSceneMeshRenderOptions& options, const lmMatrix4& world);
 
     lString name;
     lString model;

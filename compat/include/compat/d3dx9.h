@@ -1,6 +1,7 @@
-// Our own declarations of the D3DX 9 subset the engine calls: shader assembly (and, later, the HLSL
-// compiler) and the buffer they return. The code buffer holds the program translated for this
-// layer's device (compat/shaderblob.h); the error buffer holds "(line): error: ..." lines.
+// Our own declarations of the D3DX 9 subset the engine calls: shader assembly, the HLSL compiler and
+// the buffer they return. The code buffer holds the program translated for this layer's device
+// (compat/shaderblob.h); the error buffer holds "(line): error: ..." lines from the assembler and
+// "(line,column): error: ..." lines from the compiler.
 #pragma once
 
 #include "compat/d3d9.h"
@@ -36,7 +37,9 @@ HRESULT WINAPI D3DXCreateBuffer(DWORD numBytes, LPD3DXBUFFER* buffer);
 HRESULT WINAPI D3DXAssembleShader(LPCSTR source, UINT sourceLength, const D3DXMACRO* defines, LPD3DXINCLUDE include,
                                   DWORD flags, LPD3DXBUFFER* shader, LPD3DXBUFFER* errors);
 
-// Compiles HLSL. Not built yet: every call fails with an error text saying so.
+// Compiles the HLSL subset the engine's shader generator writes, for the profiles vs_1_1, vs_2_0,
+// vs_3_0, ps_2_0 and ps_3_0. Defines, include handlers and flags are not supported (null / 0); no
+// constant table is made.
 HRESULT WINAPI D3DXCompileShader(LPCSTR source, UINT sourceLength, const D3DXMACRO* defines, LPD3DXINCLUDE include,
                                  LPCSTR function, LPCSTR profile, DWORD flags, LPD3DXBUFFER* shader,
                                  LPD3DXBUFFER* errors, LPD3DXCONSTANTTABLE* constants);

@@ -6,6 +6,7 @@
 #include "asm.h"
 
 #include "compat/glsl_interface.h"
+#include "glsl_text.h"
 
 #include <cstdio>
 #include <map>
@@ -19,23 +20,6 @@ struct Limits {
 };
 constexpr Limits kVertexLimits = {16, 12, 256, 0};
 constexpr Limits kPixelLimits = {2, 2, 8, 4};
-
-std::string Format(const char* format, int a, int b = 0, int c = 0)
-{
-    char text[128];
-    std::snprintf(text, sizeof text, format, a, b, c);
-    return text;
-}
-
-std::string FloatText(float v)
-{
-    char text[48];
-    std::snprintf(text, sizeof text, "%.9g", static_cast<double>(v));
-    std::string s = text;
-    if (s.find_first_of(".eEn") == std::string::npos)
-        s += ".0";
-    return s;
-}
 
 class Emitter {
 public:

@@ -1,7 +1,9 @@
-// D3DX entry points: the buffer object, shader assembly, and the place of the HLSL compiler.
+// D3DX entry points: the buffer object, shader assembly and the HLSL compiler, both handing out the
+// translated program in the blob the device takes.
 #include "compat/d3dx9.h"
 
 #include "asm.h"
+#include "hlsl.h"
 #include "com_object.h"
 
 #include "compat/shaderblob.h"
@@ -51,6 +53,22 @@ void Hand(ID3DXBuffer** out, ID3DXBuffer* buffer)
         buffer->Release();
 }
 
+// The code buffer of a translated program: the blob header, then the GLSL text with its NUL.
+HRESULT MakeCode(DWORD version, const std::string& glsl, ID3DXBuffer** shader)
+{
+    if (glsl.size() + 1 > compat::kShaderBlobMaxText)
+        return E_OUTOFMEMORY;
+    const compat::ShaderBlobHeader header = {compat::kShaderBlobMagic, version, static_cast<DWORD>(glsl.size() + 1)};
+    ID3DXBuffer* code = nullptr;
+    if (FAILED(D3DXCreateBuffer(static_cast<DWORD>(sizeof header + glsl.size() + 1), &code)))
+        return E_OUTOFMEMORY;
+    auto* bytes = static_cast<BYTE*>(code->GetBufferPointer());
+    std::memcpy(bytes, &header, sizeof header);
+    std::memcpy(bytes + sizeof header, glsl.c_str(), glsl.size() + 1);
+    *shader = code;
+    return D3D_OK;
+}
+
 } // namespace
 
 extern "C" HRESULT WINAPI D3DXCreateBuffer(DWORD numBytes, LPD3DXBUFFER* buffer)
@@ -85,30 +103,17 @@ extern "C" HRESULT WINAPI D3DXAssembleShader(LPCSTR source, UINT sourceLength, c
     std::string glsl;
     if (messages.empty() && compat::d3dx9::Parse(source, sourceLength, &program, &messages) &&
         compat::d3dx9::EmitGLSL(program, &glsl, &messages)) {
-        ID3DXBuffer* code = nullptr;
-        const compat::ShaderBlobHeader header = {
-            compat::kShaderBlobMagic,
-            (program.pixel ? 0xFFFF0000u : 0xFFFE0000u) | (static_cast<DWORD>(program.major) << 8) |
-                static_cast<DWORD>(program.minor),
-            static_cast<DWORD>(glsl.size() + 1)};
-        if (glsl.size() + 1 > compat::kShaderBlobMaxText)
-            return E_OUTOFMEMORY;
-        if (FAILED(D3DXCreateBuffer(static_cast<DWORD>(sizeof header + glsl.size() + 1), &code)))
-            return E_OUTOFMEMORY;
-        auto* bytes = static_cast<BYTE*>(code->GetBufferPointer());
-        std::memcpy(bytes, &header, sizeof header);
-        std::memcpy(bytes + sizeof header, glsl.c_str(), glsl.size() + 1);
-        *shader = code;
-        return D3D_OK;
+        const DWORD version = (program.pixel ? 0xFFFF0000u : 0xFFFE0000u) |
+                              (static_cast<DWORD>(program.major) << 8) | static_cast<DWORD>(program.minor);
+        return MakeCode(version, glsl, shader);
     }
     Hand(errors, TextBuffer(messages));
     return D3DXERR_INVALIDDATA;
 }
 
-// The HLSL compiler goes here: it will parse the subset that the engine's shader generator writes and
-// emit GLSL through the same interface (compat/glsl_interface.h) and blob as the assembler.
-extern "C" HRESULT WINAPI D3DXCompileShader(LPCSTR source, UINT, const D3DXMACRO*, LPD3DXINCLUDE, LPCSTR function,
-                                            LPCSTR profile, DWORD, LPD3DXBUFFER* shader, LPD3DXBUFFER* errors,
+extern "C" HRESULT WINAPI D3DXCompileShader(LPCSTR source, UINT sourceLength, const D3DXMACRO* defines,
+                                            LPD3DXINCLUDE include, LPCSTR function, LPCSTR profile, DWORD flags,
+                                            LPD3DXBUFFER* shader, LPD3DXBUFFER* errors,
                                             LPD3DXCONSTANTTABLE* constants)
 {
     if (shader)
@@ -119,6 +124,14 @@ extern "C" HRESULT WINAPI D3DXCompileShader(LPCSTR source, UINT, const D3DXMACRO
         *constants = nullptr;
     if (!source || !function || !profile || !shader)
         return D3DERR_INVALIDCALL;
-    Hand(errors, TextBuffer("(1): error: HLSL compilation is not available in this layer yet\n"));
-    return E_FAIL;
+    std::string messages;
+    if ((defines && defines->Name) || include || flags)
+        messages = "(1,1): error: defines, include handlers and compiler flags are not supported\n";
+    compat::d3dx9::hlsl::Profile target;
+    std::string glsl;
+    if (messages.empty() &&
+        compat::d3dx9::hlsl::Compile(source, sourceLength, function, profile, &target, &glsl, &messages))
+        return MakeCode(target.version, glsl, shader);
+    Hand(errors, TextBuffer(messages));
+    return D3DXERR_INVALIDDATA;
 }

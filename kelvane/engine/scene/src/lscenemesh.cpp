@@ -34,13 +34,35 @@ lSceneMeshSurface& lSceneMeshSurface::operator=(const lSceneMeshSurface& other)
     m_bones = other.m_bones;
     delete m_pMaterial;
     m_pMaterial = other.m_pMaterial ? new lSceneMeshMaterial(*other.m_pMaterial) : nullptr;
-    VerticesChanged();
+    // Every array was replaced, so every cached copy is stale.
+    delete m_pBufferSlots;
+    m_pBufferSlots = nullptr;
     return *this;
 }
 
-lSceneMeshSurface::~lSceneMeshSurface() { delete m_pMaterial; }
+lSceneMeshSurface::~lSceneMeshSurface()
+{
+    delete m_pMaterial;
+    delete m_pBufferSlots; // each slot leaves its cache
+}
 
-void lSceneMeshSurface::VerticesChanged() {}
+void lSceneMeshSurface::VerticesChanged()
+{
+    if (!m_pBufferSlots)
+        return;
+    lrMemCachePC::Item& item = m_pBufferSlots->m_Vertices;
+    if (item.m_pCache && item.m_bLoaded)
+        item.m_pCache->Free(item);
+    else
+        item.m_bLoaded = false;
+}
+
+lSceneMeshSurface::BufferSlots& lSceneMeshSurface::GetBufferSlots()
+{
+    if (!m_pBufferSlots)
+        m_pBufferSlots = new BufferSlots;
+    return *m_pBufferSlots;
+}
 
 const char* lSceneMeshSurface::Validate() const
 {
@@ -128,8 +150,6 @@ bool lSceneMesh::RayCast(const lmVector3& origin, const lmVector3& ray, lSceneRa
     hit.m_pNode = this;
     return true;
 }
-
-void lSceneMesh::Draw() {}
 
 void lSceneMesh::Transform(const lmMatrix4& M, const lmMatrix4& Minv)
 {

@@ -1,18 +1,21 @@
 // lSceneMesh: the scene node that carries drawable geometry: surfaces, each with 48-byte vertices,
 // 16-bit indices, optional skinning data and an optional material, plus archived morph targets.
-// Drawing lives with the renderer; this is the data, its archive record, bounds, ray casts and the
-// change of frame that bakes a transform into the vertices.
+// This is the data, its archive record, bounds, ray casts and the change of frame that bakes a
+// transform into the vertices; drawing through generated shaders is in lscenemeshrender.h.
 #pragma once
 
 #include "kelvane/containers/larray.h"
 #include "kelvane/containers/lstring.h"
 #include "kelvane/containers/rcptr.h"
+#include "kelvane/render/lrmemcachepc.h"
 #include "kelvane/render/lrtextureresourcepc.h"
 #include "kelvane/scene/lscenenode.h"
 
 #include <cstdint>
 
 namespace Kelvane_lib {
+
+struct lSceneMeshRenderOptions;
 
 struct lSceneMeshVertex {
     float m_position[3];
@@ -50,8 +53,8 @@ public:
         bool m_bWrapV = false;
         uint32_t m_uValue3 = 0;
         uint32_t m_uValue4 = 0;
-        // Run time, not archived: the texture the game sets after loading, then further textures.
-        RcPtr<lrTextureResourcePC> m_pTexture;
+        // Run time, not archived.
+        RcPtr<lrTextureResourcePC> m_texture; // set by the game after loading
         uint32_t m_aRuntime[4] = {};
         uint32_t m_uMode = 2;
         uint32_t m_aRuntime2[2] = {};
@@ -83,15 +86,25 @@ public:
     };
     enum : uint32_t { kCull_CounterClockwise = 0, kCull_Clockwise = 1, kCull_None = 2 };
 
+    // The buffer-cache slots of the vertices, indices and bone weights. The cache links its items
+    // into rings by address, and surfaces live in arrays that move them bytewise, so the slots are
+    // held out of line, made at the first draw.
+    struct BufferSlots {
+        lrMemCachePC::Item m_Vertices;
+        lrMemCachePC::Item m_Indices;
+        lrMemCachePC::Item m_BoneWeights;
+    };
+
     lSceneMeshSurface() = default;
     lSceneMeshSurface(const lSceneMeshSurface& other);
     lSceneMeshSurface& operator=(const lSceneMeshSurface& other);
     ~lSceneMeshSurface();
 
-    // The vertices changed: the copy the renderer keeps in its buffer cache is stale. The surface's
-    // buffer-cache slots (vertices, indices, bone weights) are added with the draw path; this is
-    // where the vertex slot is released.
+    // The vertices changed: the copy the renderer keeps in its buffer cache is stale, so the vertex
+    // slot is released and the next draw uploads them again.
     void VerticesChanged();
+    // The slots, made on first use.
+    BufferSlots& GetBufferSlots();
 
     // Valid data: every index below the vertex count and, with bones, one weight per vertex whose
     // bone indices lie inside the palette. Null when valid, else what is wrong.
@@ -104,6 +117,7 @@ public:
     lArray<lSceneMeshBoneWeight> m_boneWeights;
     lArray<lSceneMeshBone> m_bones;
     lSceneMeshMaterial* m_pMaterial = nullptr; // owned
+    BufferSlots* m_pBufferSlots = nullptr;     // owned; null until first drawn
 };
 
 class lSceneMeshMorph {
@@ -129,11 +143,19 @@ public:
     void GetBounds(lmAABox& out) override;
     // Against the triangles, in the mesh's frame; the nearest hit along the ray.
     bool RayCast(const lmVector3& origin, const lmVector3& ray, lSceneRayHit& hit) override;
-    // Drawing with default options belongs to the renderer's mesh drawing.
+    // RenderOptions with default options.
     void Draw() override;
     bool IsBaseNode() const override { return false; }
     // Bakes the change of frame into positions, normals, morph offsets and bind matrices.
     void Transform(const lmMatrix4& M, const lmMatrix4& Minv) override;
+
+    // Draws every surface through the generated shaders with the options (lscenemeshrender.h); the
+    // render module's world matrix must already be the mesh's placement.
+    void RenderOptions(lSceneMeshRenderOptions& options);
+    // The profile the vertex shaders compile to ("vs_2_0" until set); set before the first is made.
+    static void SetVertexShaderProfile(const char* profile);
+    // Compiles the common configurations on the current device.
+    static void PrecompileShaders();
 
     bool m_bBoundsDirty = false;
     lmVector3 m_vBoundsMin;

@@ -232,11 +232,6 @@ bool MeshDrawShader::Select(lrRenderContext& context)
         key.m_bSpecular = specular;
         key.m_uFogMode = m_uFogMode;
         lit = m_bLights;
-        pixelShader = lit ? GetPixelShader(static_cast<uint32_t>(m_Lights[kPointList].Size()),
-                                           static_cast<uint32_t>(m_Lights[kDirectionalList].Size()),
-                                           static_cast<uint32_t>(m_Lights[kSpotList].Size()), specular,
-                                           &pixelFirstLight)
-                          : GetPixelShader(0, 0, 0, specular, &pixelFirstLight);
     } else {
         key.m_uPointLights = m_bLights ? static_cast<uint32_t>(m_Lights[kPointList].Size()) : 0u;
         key.m_uDirLights = m_bLights ? static_cast<uint32_t>(m_Lights[kDirectionalList].Size()) : 0u;
@@ -249,6 +244,11 @@ bool MeshDrawShader::Select(lrRenderContext& context)
     }
     uint32_t firstLight = lMeshRegisters::kFirstLight;
     lrHLSLVertexShaderInline* vertexShader = GetVertexShader(key, &firstLight, &m_uFirstBoneRegister);
+    if (m_bPerPixel && !m_bObjectColour && (m_bLights || m_bHarmonics)) {
+        const auto count = [&](int list) { return lit ? static_cast<uint32_t>(m_Lights[list].Size()) : 0u; };
+        pixelShader = GetPixelShader(count(kPointList), count(kDirectionalList), count(kSpotList), specular,
+                                     &pixelFirstLight);
+    }
 
     if (lit) {
         // Register blocks in the order the generator declares them, at most kMaxLights.

@@ -1,5 +1,6 @@
 // Scene meshes drawn on the GL device with Mesa's software renderer: lighting, fog, skinning and
 // textures through the generated shaders, read back from the surface.
+#include "lscenemeshshader.h"
 #include "mesh_drawing.h"
 #include "render_test_support.h"
 #include "tempdir.h"
@@ -13,6 +14,7 @@
 
 using namespace Kelvane_lib;
 using namespace mesh_test;
+using O = lSceneMeshRenderOptions;
 
 namespace {
 
@@ -216,6 +218,102 @@ TEST_F(MeshGL, TexturesComeFromTheLayerOrTheResourceManager)
     lRender::BufferClear(0xFF000000);
     mesh.RenderOptions(options);
     EXPECT_TRUE(Near(Pixel(32, 32), 0xFFFFFFFF, 2));
+}
+
+// Every kind of configuration the options can ask for, each drawn once: its shaders compile, link
+// and light the quad in front of the camera.
+TEST_F(MeshGL, EveryConfigurationDraws)
+{
+    lSceneMesh mesh;
+    lSceneMeshSurface& s = mesh.m_surfaceList[mesh.m_surfaceList.AddDefault()];
+    s.m_uCullMode = lSceneMeshSurface::kCull_None;
+    AddFacingQuad(s, -1, -1, 1, 1, 5, kWhite);
+    for (int i = 0; i < 4; ++i)
+        s.m_boneWeights.Append(lSceneMeshBoneWeight{{1, 0, 0, 0}, {0, 0, 0, 0}});
+    lSceneBone bone;
+    lSceneMeshBone b;
+    b.m_pNode = &bone;
+    lmMatrix4::Identity(b.m_mBind);
+    lmMatrix4::Identity(b.m_mInvBind);
+    s.m_bones.Append(b);
+    s.m_pMaterial = new lSceneMeshMaterial;
+    for (int i = 0; i < 4; ++i)
+        s.m_pMaterial->m_ambient[i] = s.m_pMaterial->m_diffuse[i] = s.m_pMaterial->m_specular[i] = 1.0f;
+    s.m_pMaterial->m_fPower = 8;
+
+    // Lights behind the camera shining along +z onto the quad.
+    lSceneLight lights[3];
+    lAnimNode nodes[3];
+    const uint32_t types[3] = {lSceneLight::kType_Directional, lSceneLight::kType_Point, lSceneLight::kType_Spot};
+    for (int i = 0; i < 3; ++i) {
+        lights[i].m_uType = types[i];
+        lights[i].m_fInnerCone = 60;
+        lights[i].m_fOuterCone = 120;
+        nodes[i].m_pSceneNode = &lights[i];
+        nodes[i].m_mLocal = Translation(0, 0, -1);
+    }
+    // The flag choices in the rows of an orthogonal array, so that every pair of them is drawn in all
+    // four ways, each row with every light set; the fog modes with a few of the rows.
+    const uint32_t choices[6] = {O::kHarmonics,        O::kSpecular, O::kSkinning,
+                                 O::kVertexColoursOnly, O::kPerPixel, O::kShadowReceiver};
+    const char* const rows[8] = {"000000", "000111", "011001", "011110", "101010", "101101", "110011", "110100"};
+    int drawn = 0;
+    for (int lightSet = 0; lightSet < 3; ++lightSet)
+        for (int row = 0; row < 8; ++row)
+            for (uint32_t fog = 0; fog <= 3; ++fog) {
+                if (fog && (row + lightSet) % 4 != static_cast<int>(fog))
+                    continue;
+                lSceneMeshRenderOptions options;
+                options.m_uFlags = O::kMaterialColours | O::kMaterialAmbient | O::kLights;
+                for (int k = 0; k < 6; ++k)
+                    if (rows[row][k] == '1')
+                        options.m_uFlags |= choices[k];
+                if (fog) {
+                    options.m_uFlags |= O::kFog;
+                    options.m_uFogMode = fog;
+                    const float params[4] = {0, 100, 0.01f, 0.001f};
+                    for (int i = 0; i < 4; ++i)
+                        options.m_aFogParams[i] = params[i];
+                }
+                for (int i = 0; i < (lightSet == 0 ? 0 : lightSet == 1 ? 1 : 3); ++i)
+                    options.m_Lights.Append(&nodes[i]);
+                lRender::BufferClear(0xFF000000);
+                mesh.RenderOptions(options);
+                EXPECT_GT(Grey(Pixel(32, 32)), 20) << "lights " << lightSet << std::hex << " flags " << options.m_uFlags;
+                ++drawn;
+            }
+    lSceneMeshRenderOptions objectColour;
+    objectColour.m_uFlags = O::kObjectColour;
+    objectColour.m_uObjectColour = 0x808080;
+    lRender::BufferClear(0xFF000000);
+    mesh.RenderOptions(objectColour);
+    EXPECT_TRUE(Near(Pixel(32, 32), 0xFF808080, 2)) << std::hex << Pixel(32, 32);
+    EXPECT_GT(drawn, 24);
+}
+
+TEST_F(MeshGL, TheTenCommonConfigurationsCompileAhead)
+{
+    render_test::LogCapture log;
+    lSceneMesh::SetVertexShaderProfile("vs_1_1");
+    MeshDrawShader::ReleaseCaches();
+    lSceneMesh::PrecompileShaders();
+    int count = 0;
+    const MeshDrawShader::VertexKey* keys = MeshDrawShader::PrecompiledKeys(&count);
+    ASSERT_EQ(count, 10);
+    IDirect3DDevice9* device = lRender::GetDevice();
+    for (int i = 0; i < count; ++i) {
+        lrHLSLVertexShaderInline* shader = MeshDrawShader::GetVertexShader(keys[i], nullptr, nullptr);
+        ASSERT_NE(shader, nullptr);
+        EXPECT_NE(shader->Create(device), nullptr) << i;
+    }
+    int generated = 0;
+    for (const std::string& line : log.lines())
+        generated += line.find("Generating shader (vs_1_1) with") != std::string::npos;
+    EXPECT_EQ(generated, 10);
+    EXPECT_TRUE(log.Has(": lSceneMesh compiling to Vertex Shader version vs_1_1"));
+    EXPECT_TRUE(log.Has(": Shaders precompiled"));
+    EXPECT_FALSE(log.Has(": Couldn't generate shader"));
+    lSceneMesh::SetVertexShaderProfile("vs_2_0");
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "compat/d3d9hooks.h"
 #include "compat/d3dx9.h"
 #include "compat/shaderblob.h"
+#include "shader_result.h"
 #include "shader_texts.h"
 #include "test_window.h"
 
@@ -12,34 +13,15 @@
 
 namespace {
 
-struct Result {
-    HRESULT hr;
-    std::string glsl;   // the program text of the code buffer
-    bool pixel = false;
-    std::string errors; // the error buffer's text
-};
+using Result = ShaderResult;
 
 Result Assemble(const char* text)
 {
     ID3DXBuffer* code = nullptr;
     ID3DXBuffer* errors = nullptr;
-    Result r;
-    r.hr = D3DXAssembleShader(text, static_cast<UINT>(std::strlen(text)), nullptr, nullptr, 0, &code, &errors);
-    if (code) {
-        const auto* function = static_cast<const DWORD*>(code->GetBufferPointer());
-        EXPECT_EQ(code->GetBufferSize(), compat::ShaderBlobSize(function));
-        const char* vertex = compat::ShaderBlobText(function, false);
-        const char* pixel = compat::ShaderBlobText(function, true);
-        EXPECT_TRUE((vertex != nullptr) != (pixel != nullptr)) << "a blob is one kind of stage";
-        r.pixel = pixel != nullptr;
-        r.glsl = vertex ? vertex : pixel ? pixel : "";
-        code->Release();
-    }
-    if (errors) {
-        r.errors = static_cast<const char*>(errors->GetBufferPointer());
-        errors->Release();
-    }
-    return r;
+    const HRESULT hr =
+        D3DXAssembleShader(text, static_cast<UINT>(std::strlen(text)), nullptr, nullptr, 0, &code, &errors);
+    return TakeShaderResult(hr, code, errors);
 }
 
 TEST(ShaderAssembler, EveryEngineTextAssembles)

@@ -3,6 +3,7 @@
 #include "compat/d3dx9.h"
 #include "compat/shaderblob.h"
 #include "hlsl_texts.h"
+#include "shader_result.h"
 
 #include <gtest/gtest.h>
 
@@ -12,37 +13,16 @@
 
 namespace {
 
-struct Result {
-    HRESULT hr;
-    std::string glsl;
-    bool pixel = false;
-    std::string errors;
-};
+using Result = ShaderResult;
 
 Result Compile(const std::string& text, const char* profile = "vs_1_1", const char* entry = "main")
 {
     ID3DXBuffer* code = nullptr;
     ID3DXBuffer* errors = nullptr;
-    Result r;
-    r.hr = D3DXCompileShader(text.data(), static_cast<UINT>(text.size()), nullptr, nullptr, entry, profile, 0, &code,
-                             &errors, nullptr);
-    EXPECT_EQ(SUCCEEDED(r.hr), code != nullptr);
-    EXPECT_EQ(FAILED(r.hr), errors != nullptr);
-    if (code) {
-        const auto* function = static_cast<const DWORD*>(code->GetBufferPointer());
-        EXPECT_EQ(code->GetBufferSize(), compat::ShaderBlobSize(function));
-        const char* vertex = compat::ShaderBlobText(function, false);
-        const char* pixel = compat::ShaderBlobText(function, true);
-        EXPECT_TRUE((vertex != nullptr) != (pixel != nullptr));
-        r.pixel = pixel != nullptr;
-        r.glsl = vertex ? vertex : pixel ? pixel : "";
-        code->Release();
-    }
-    if (errors) {
-        r.errors = static_cast<const char*>(errors->GetBufferPointer());
-        errors->Release();
-    }
-    return r;
+    const HRESULT hr = D3DXCompileShader(text.data(), static_cast<UINT>(text.size()), nullptr, nullptr, entry,
+                                         profile, 0, &code, &errors, nullptr);
+    EXPECT_EQ(FAILED(hr), errors != nullptr);
+    return TakeShaderResult(hr, code, errors);
 }
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }

@@ -3,6 +3,12 @@
 #include "gamedatahooks.h"
 #include "music.h"
 
+#include "kelvane/mesh/aabbtree.h"
+#include "kelvane/mesh/lmeshgeom.h"
+#include "kelvane/render/lrdrawhelp.h"
+#include "kelvane/render/lrprimdraw.h"
+#include "kelvane/render/lrprimdrawhook.h"
+
 namespace Kelvane_lib {
 
 namespace {
@@ -68,6 +74,8 @@ void AppFrame::FlushBatch()
 {
     if (g_hooks.flushBatch)
         g_hooks.flushBatch();
+    else
+        lrDrawHelp::Flush();
 }
 
 void AppFrame::SetVertexShaderProfile(const char* profile)
@@ -84,8 +92,15 @@ void AppFrame::PrecompileShaders()
 
 void AppFrame::RegisterMeshColliders()
 {
-    if (g_hooks.registerMeshColliders)
+    if (g_hooks.registerMeshColliders) {
         g_hooks.registerMeshColliders();
+        return;
+    }
+    lMeshGeom::RegisterColliders();
+    // Debug shapes of scene nodes and collision trees go through the primitive drawer.
+    static lrPrimDrawHook s_debugDraw;
+    lSceneDebugDraw::Set(&s_debugDraw);
+    MeshAABBTree::SetDebugDrawHook(&lrPrimDraw::DrawAABox);
 }
 
 lSharedPtr<lrFont> AppFrame::LoadFont(const char* name)

@@ -7,6 +7,7 @@
 #include "gamelinks.h"
 #include "mainloop.h"
 #include "menulink.h"
+#include "worldlink.h"
 #include "soundmanager.h"
 #include "startoptions.h"
 #include "startupreport.h"
@@ -65,6 +66,7 @@ void CreateSurface(const DisplaySettings& display)
 int main(int argc, char** argv, char** /*envp*/)
 {
     RegisterMenuLink();
+    RegisterWorldLink();
     const StartOptions options = ScanStartOptions(argc, argv);
     if (options.m_bNoMenu && GetGameLinks().setMenuOverride)
         GetGameLinks().setMenuOverride(0, 0);

@@ -65,7 +65,7 @@ lSceneNode* GameData::LoadScene(lIOStream* stream, const char* name)
                 continue;
             lSceneMeshMaterial::Layer& layer = surface.m_pMaterial->m_layers[lSceneMeshMaterial::kBaseLayer];
             layer.m_name = prefix + layer.m_name;
-            layer.m_texture = GetTexture(layer.m_name.CStr());
+            layer.m_pTexture = GetTexture(layer.m_name.CStr());
         }
     }
     return root;

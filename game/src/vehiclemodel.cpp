@@ -98,7 +98,7 @@ void ReplaceTexture(lSceneNode* root, const lString& texture)
             if (layer.m_name.IsEmpty())
                 continue;
             layer.m_name = texture;
-            layer.m_texture = GameData::GetTexture(texture.CStr());
+            layer.m_pTexture = GameData::GetTexture(texture.CStr());
         }
     }
 }

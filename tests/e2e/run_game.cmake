@@ -5,6 +5,7 @@
 #   SCRIPT  the scripted input (COMPAT_SCRIPTED_INPUT)
 #   ARGS    the program's arguments, separated by '|'; -nomovie when not given
 #   EXPECT  further log texts that must appear, separated by '|'
+#   NOSAVE  set when the run never reaches the menu, which saves on its first start
 foreach(var GAME DATA WORK SCRIPT)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "run_game.cmake needs -D${var}=...")
@@ -92,7 +93,7 @@ foreach(text IN LISTS EXPECT)
   expect("${text}")
 endforeach()
 # The menu's first start saves, into the documents folder of the test's own home.
-if(NOT EXISTS "${WORK}/home/.local/share/Brindle/Skarn Frenzy/Skarn Frenzy")
+if(NOT NOSAVE AND NOT EXISTS "${WORK}/home/.local/share/Brindle/Skarn Frenzy/Skarn Frenzy")
   string(APPEND failures "  no save file below ${WORK}/home\n")
 endif()
 

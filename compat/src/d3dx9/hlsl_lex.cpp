@@ -168,8 +168,10 @@ bool Lexer::ReadToken(Token* token)
         return true;
     }
     for (const char* p : kPunctuators) {
-        const size_t n = std::strlen(p);
-        if (static_cast<size_t>(m_end - m_at) >= n && std::memcmp(m_at, p, n) == 0) {
+        if (p[0] != c)
+            continue;
+        const size_t n = p[1] ? 2 : 1;
+        if (n == 1 || (m_at + 1 < m_end && m_at[1] == p[1])) {
             for (size_t i = 0; i < n; ++i)
                 Advance();
             token->kind = Token::Punct;
@@ -309,6 +311,7 @@ void Diagnostics::Error(int line, int column, const std::string& text)
 bool Lex(const char* text, size_t length, std::vector<Token>* tokens, Diagnostics& diagnostics)
 {
     tokens->clear();
+    tokens->reserve(length / 4 + 16);
     Lexer lexer(text, length, tokens, diagnostics);
     return lexer.Run();
 }

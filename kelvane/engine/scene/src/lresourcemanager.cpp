@@ -32,7 +32,12 @@ public:
 
 namespace {
 
-lSharedPtr<lResourceManager::Impl> g_manager;
+// Made at first use, so that it goes (with its textures) before the layers below it at exit.
+lSharedPtr<lResourceManager::Impl>& Manager()
+{
+    static lSharedPtr<lResourceManager::Impl> manager;
+    return manager;
+}
 
 // The 8 x 8 default: red on both diagonals, elsewhere 4 x 4 cells of grey and black.
 RcPtr<lrTextureResourcePC> MakeDefaultTexture()
@@ -122,16 +127,16 @@ lImage* lResourceManager::Impl::ConvertToTexture(const lImage& image)
 
 void lResourceManager::Init()
 {
-    if (g_manager)
+    if (Manager())
         return;
     lPrintf("lResourceManager::Init: Initialising resource manager\n");
-    g_manager = lSharedPtr<Impl>(new Impl);
+    Manager() = lSharedPtr<Impl>(new Impl);
 }
 
 RcPtr<lrTextureResourcePC> lResourceManager::GetTexture(const char* name)
 {
     Init();
-    return g_manager->GetTexture(name);
+    return Manager()->GetTexture(name);
 }
 
 } // namespace Kelvane_lib

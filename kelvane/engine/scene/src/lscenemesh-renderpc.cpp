@@ -47,28 +47,20 @@ lrPixelShaderInline& Program(FixedProgram which)
     return programs[which];
 }
 
-lrVertexDesc& PlainDesc()
+// The mesh vertex in stream 0; skinned surfaces add their weights and palette indices in stream 1.
+lrVertexDesc& VertexDesc(bool skinned)
 {
-    static lrVertexDesc desc;
+    static lrVertexDesc descs[2];
+    lrVertexDesc& desc = descs[skinned];
     if (desc.m_Elements.Size() <= 1) {
         desc.Reg(0, 0, lrVertexDesc::kFloat3, lrVertexDesc::kPosition, 0);
         desc.Reg(0, 12, lrVertexDesc::kFloat3, lrVertexDesc::kNormal, 0);
         desc.Reg(0, 24, lrVertexDesc::kFloat4, lrVertexDesc::kColourUsage, 0);
         desc.Reg(0, 40, lrVertexDesc::kFloat2, lrVertexDesc::kTexCoord, 0);
-    }
-    return desc;
-}
-
-lrVertexDesc& SkinnedDesc()
-{
-    static lrVertexDesc desc;
-    if (desc.m_Elements.Size() <= 1) {
-        desc.Reg(0, 0, lrVertexDesc::kFloat3, lrVertexDesc::kPosition, 0);
-        desc.Reg(0, 12, lrVertexDesc::kFloat3, lrVertexDesc::kNormal, 0);
-        desc.Reg(0, 24, lrVertexDesc::kFloat4, lrVertexDesc::kColourUsage, 0);
-        desc.Reg(0, 40, lrVertexDesc::kFloat2, lrVertexDesc::kTexCoord, 0);
-        desc.Reg(1, 0, lrVertexDesc::kFloat4, lrVertexDesc::kBlendWeight, 0);
-        desc.Reg(1, 16, lrVertexDesc::kColour, lrVertexDesc::kBlendIndices, 0);
+        if (skinned) {
+            desc.Reg(1, 0, lrVertexDesc::kFloat4, lrVertexDesc::kBlendWeight, 0);
+            desc.Reg(1, 16, lrVertexDesc::kColour, lrVertexDesc::kBlendIndices, 0);
+        }
     }
     return desc;
 }
@@ -182,14 +174,7 @@ bool MeshDrawShader::Select(lrRenderContext& context)
 {
     lrRenderStateBlock block(true);
     block.Invalidate();
-    block.SetRenderState(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
-    block.SetRenderState(D3DRS_ZWRITEENABLE, m_bZWrite);
-    block.SetRenderState(D3DRS_ZENABLE, m_bZEnable);
-    block.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-    block.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-    block.SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
-    block.SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
-    block.SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_LINEAR);
+    RecordCommonStates(block);
     block.SetSamplerState(0, D3DSAMP_ADDRESSU, m_uAddressU);
     block.SetSamplerState(0, D3DSAMP_ADDRESSV, m_uAddressV);
     block.SetSamplerState(0, D3DSAMP_ADDRESSW, m_uAddressW);
@@ -203,12 +188,7 @@ bool MeshDrawShader::Select(lrRenderContext& context)
         block.SetRenderState(D3DRS_FOGCOLOR, m_uFogColour);
     }
     block.SetRenderState(D3DRS_ALPHABLENDENABLE, m_bAlphaBlend);
-    if (m_uCullMode == 0)
-        block.SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
-    else if (m_uCullMode == 1)
-        block.SetRenderState(D3DRS_CULLMODE, D3DCULL_CW);
-    else if (m_uCullMode == 2)
-        block.SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    RecordCullMode(block);
     block.SetRenderState(D3DRS_FILLMODE, m_uFillMode);
 
     const bool specular = m_bSpecular && m_fSpecularPower > 0.0f;
@@ -473,7 +453,7 @@ void lSceneMesh::RenderOptions(lSceneMeshRenderOptions& options)
                 palette.Append(entry);
             }
         }
-        lRender::SetVertexDesc(skinned ? SkinnedDesc() : PlainDesc());
+        lRender::SetVertexDesc(VertexDesc(skinned));
         shader.m_uCullMode = surface.m_uCullMode;
 
         // Colours, blending, addressing and the texture.
@@ -502,8 +482,8 @@ void lSceneMesh::RenderOptions(lSceneMeshRenderOptions& options)
             const lSceneMeshMaterial::Layer& base = material->m_layers[lSceneMeshMaterial::kBaseLayer];
             shader.m_uAddressU = AddressMode(base.m_bMirrorU, base.m_bWrapU);
             shader.m_uAddressV = AddressMode(base.m_bMirrorV, base.m_bWrapV);
-            if ((flags & O::kTextures) && base.m_texture)
-                lRender::SetTexture(0, base.m_texture);
+            if ((flags & O::kTextures) && base.m_pTexture)
+                lRender::SetTexture(0, base.m_pTexture);
             else if ((flags & O::kTextures) && !base.m_name.IsEmpty())
                 lRender::SetTexture(0, lResourceManager::GetTexture(base.m_name.CStr()));
             else

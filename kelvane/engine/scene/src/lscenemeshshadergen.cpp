@@ -33,6 +33,15 @@ void lShaderText::AddF(const char* format, ...)
 
 namespace {
 
+// What the lighting functions of both stages return.
+const char kColourPair[] = "struct COLOR_PAIR\n"
+                           "{\n"
+                           "    float4 Color : COLOR0;\n"
+                           "    float4 ColorSpec : COLOR1;\n"
+                           "};\n"
+                           "\n";
+
+// The input and output structures and the fixed registers of each stage.
 const char kVertexHeader[] =
     "struct VS_INPUT\n"
     "{\n"
@@ -56,12 +65,6 @@ const char kVertexHeader[] =
     "    float vFog : FOG;\n"
     "};\n"
     "\n"
-    "struct COLOR_PAIR\n"
-    "{\n"
-    "    float4 Color : COLOR0;\n"
-    "    float4 ColorSpec : COLOR1;\n"
-    "};\n"
-    "\n"
     "float4x4 wvp_matrix : register(c0);\n"
     "float4 mat_ambient_col : register(c4);\n"
     "float4 mat_diffuse_col : register(c5);\n"
@@ -83,21 +86,13 @@ const char kPixelHeader[] = "struct PS_INPUT\n"
                             "    float3 worldPos : TEXCOORD2;\n"
                             "};\n"
                             "\n"
-                            "struct COLOR_PAIR\n"
-                            "{\n"
-                            "    float4 Color : COLOR0;\n"
-                            "    float4 ColorSpec : COLOR1;\n"
-                            "};\n"
-                            "\n"
                             "float mat_power : register(c0);\n"
                             "float3 view_pos : register(c1);\n"
                             "float4 mat_diffuse_col : register(c2);\n"
                             "sampler base_map : register(s0);\n"
                             "\n";
 
-// The lighting functions. Ambient is added before the N.L test; for point and spot lights it is
-// scaled by the attenuation only inside the range.
-const char kLibrary[] =
+const char kHarmonicsFunction[] =
     "float3 SphericalHarmonicsEvaluate( float3 normal, float4 shc[7] )\n"
     "{\n"
     "    float4 h = float4( normal, 1.0f );\n"
@@ -107,114 +102,62 @@ const char kLibrary[] =
     "    float3 lastPart = shc[6].xyz * ( normal.x * normal.x - normal.y * normal.y );\n"
     "    return linearPart + quadraticPart + lastPart;\n"
     "}\n"
-    "\n"
-    "COLOR_PAIR DoDirLight( float power, float3 lightDir, float4 ambient, float4 diffuse, float4 specular,\n"
-    "                       float3 N, float3 V )\n"
-    "{\n"
-    "    COLOR_PAIR Out;\n"
-    "    float3 L = -lightDir;\n"
-    "    float NdotL = dot( N, L );\n"
-    "    Out.Color = ambient;\n"
-    "    Out.ColorSpec = 0;\n"
-    "    if ( NdotL > 0.0f )\n"
-    "    {\n"
-    "        Out.Color += NdotL * diffuse;\n"
-    "        float3 H = normalize( L + V );\n"
-    "        Out.ColorSpec = pow( max( 0.0f, dot( H, N ) ), power ) * specular;\n"
-    "    }\n"
-    "    return Out;\n"
-    "}\n"
-    "\n"
-    "COLOR_PAIR DoPointLight( float power, float3 pos, float range, float3 atten, float4 ambient, float4 diffuse,\n"
-    "                         float4 specular, float3 P, float3 N, float3 V )\n"
-    "{\n"
-    "    COLOR_PAIR Out;\n"
-    "    float3 L = normalize( pos - P );\n"
-    "    float NdotL = dot( N, L );\n"
-    "    float d = length( pos - P );\n"
-    "    Out.Color = ambient;\n"
-    "    Out.ColorSpec = 0;\n"
-    "    if ( NdotL >= 0.0f && d <= range )\n"
-    "    {\n"
-    "        float a = 1.0f / ( atten.x + atten.y * d + atten.z * d * d );\n"
-    "        Out.Color = ( Out.Color + NdotL * diffuse ) * a;\n"
-    "        float3 H = ( L + V ) * 0.5f;\n"
-    "        Out.ColorSpec = pow( max( 0.0f, dot( H, N ) ), power ) * specular * a;\n"
-    "    }\n"
-    "    return Out;\n"
-    "}\n"
-    "\n"
-    "COLOR_PAIR DoSpotLight( float power, float3 pos, float3 dir, float range, float3 atten, float3 spot,\n"
-    "                        float4 ambient, float4 diffuse, float4 specular, float3 P, float3 N, float3 V )\n"
-    "{\n"
-    "    COLOR_PAIR Out;\n"
-    "    float3 L = normalize( pos - P );\n"
-    "    float NdotL = dot( N, L );\n"
-    "    float d = length( pos - P );\n"
-    "    Out.Color = ambient;\n"
-    "    Out.ColorSpec = 0;\n"
-    "    if ( NdotL >= 0.0f && d <= range )\n"
-    "    {\n"
-    "        float rho = dot( -dir, L );\n"
-    "        float a = 1.0f / ( atten.x + atten.y * d + atten.z * d * d );\n"
-    "        a *= pow( saturate( ( rho - spot.y ) / ( spot.x - spot.y ) ), spot.z );\n"
-    "        Out.Color = ( Out.Color + NdotL * diffuse ) * a;\n"
-    "        float3 H = ( L + V ) * 0.5f;\n"
-    "        Out.ColorSpec = pow( max( 0.0f, dot( H, N ) ), power ) * specular * a;\n"
-    "    }\n"
-    "    return Out;\n"
-    "}\n"
-    "\n"
-    "COLOR_PAIR DoDirLightNoSpec( float power, float3 lightDir, float4 ambient, float4 diffuse, float3 N, float3 V )\n"
-    "{\n"
-    "    COLOR_PAIR Out;\n"
-    "    float3 L = -lightDir;\n"
-    "    float NdotL = dot( N, L );\n"
-    "    Out.Color = ambient;\n"
-    "    Out.ColorSpec = 0;\n"
-    "    if ( NdotL > 0.0f )\n"
-    "        Out.Color += NdotL * diffuse;\n"
-    "    return Out;\n"
-    "}\n"
-    "\n"
-    "COLOR_PAIR DoPointLightNoSpec( float power, float3 pos, float range, float3 atten, float4 ambient,\n"
-    "                               float4 diffuse, float3 P, float3 N, float3 V )\n"
-    "{\n"
-    "    COLOR_PAIR Out;\n"
-    "    float3 L = normalize( pos - P );\n"
-    "    float NdotL = dot( N, L );\n"
-    "    float d = length( pos - P );\n"
-    "    Out.Color = ambient;\n"
-    "    Out.ColorSpec = 0;\n"
-    "    if ( NdotL >= 0.0f && d <= range )\n"
-    "    {\n"
-    "        float a = 1.0f / ( atten.x + atten.y * d + atten.z * d * d );\n"
-    "        Out.Color = ( Out.Color + NdotL * diffuse ) * a;\n"
-    "    }\n"
-    "    return Out;\n"
-    "}\n"
-    "\n"
-    "COLOR_PAIR DoSpotLightNoSpec( float power, float3 pos, float3 dir, float range, float3 atten, float3 spot,\n"
-    "                              float4 ambient, float4 diffuse, float3 P, float3 N, float3 V )\n"
-    "{\n"
-    "    COLOR_PAIR Out;\n"
-    "    float3 L = normalize( pos - P );\n"
-    "    float NdotL = dot( N, L );\n"
-    "    float d = length( pos - P );\n"
-    "    Out.Color = ambient;\n"
-    "    Out.ColorSpec = 0;\n"
-    "    if ( NdotL >= 0.0f && d <= range )\n"
-    "    {\n"
-    "        float rho = dot( -dir, L );\n"
-    "        float a = 1.0f / ( atten.x + atten.y * d + atten.z * d * d );\n"
-    "        a *= pow( saturate( ( rho - spot.y ) / ( spot.x - spot.y ) ), spot.z );\n"
-    "        Out.Color = ( Out.Color + NdotL * diffuse ) * a;\n"
-    "    }\n"
-    "    return Out;\n"
-    "}\n"
     "\n";
 
 enum LightKind { kPoint, kDirectional, kSpot };
+
+const char* const kLightNames[3] = {"Point", "Dir", "Spot"};
+
+// One lighting function: DoDirLight, DoPointLight or DoSpotLight, or its NoSpec form without the
+// specular colour. Ambient is added before the N.L test; for point and spot lights it is scaled by the
+// attenuation only inside the range.
+void AddLightFunction(lShaderText& out, LightKind kind, bool specular)
+{
+    const bool positional = kind != kDirectional;
+    out.AddF("COLOR_PAIR Do%sLight%s( float power, ", kLightNames[kind], specular ? "" : "NoSpec");
+    if (kind == kDirectional)
+        out.Add("float3 lightDir, ");
+    else
+        out.Add(kind == kSpot ? "float3 pos, float3 dir, float range, float3 atten, float3 spot, "
+                              : "float3 pos, float range, float3 atten, ");
+    out.Add(specular ? "float4 ambient, float4 diffuse, float4 specular, " : "float4 ambient, float4 diffuse, ");
+    out.Add(positional ? "float3 P, float3 N, float3 V )\n{\n" : "float3 N, float3 V )\n{\n");
+    out.Add("    COLOR_PAIR Out;\n");
+    out.Add(positional ? "    float3 L = normalize( pos - P );\n" : "    float3 L = -lightDir;\n");
+    out.Add("    float NdotL = dot( N, L );\n");
+    if (positional)
+        out.Add("    float d = length( pos - P );\n");
+    out.Add("    Out.Color = ambient;\n"
+            "    Out.ColorSpec = 0;\n");
+    if (!positional) {
+        out.Add("    if ( NdotL > 0.0f )\n    {\n"
+                "        Out.Color += NdotL * diffuse;\n");
+        if (specular)
+            out.Add("        float3 H = normalize( L + V );\n"
+                    "        Out.ColorSpec = pow( max( 0.0f, dot( H, N ) ), power ) * specular;\n");
+    } else {
+        out.Add("    if ( NdotL >= 0.0f && d <= range )\n    {\n");
+        if (kind == kSpot)
+            out.Add("        float rho = dot( -dir, L );\n");
+        out.Add("        float a = 1.0f / ( atten.x + atten.y * d + atten.z * d * d );\n");
+        if (kind == kSpot)
+            out.Add("        a *= pow( saturate( ( rho - spot.y ) / ( spot.x - spot.y ) ), spot.z );\n");
+        out.Add("        Out.Color = ( Out.Color + NdotL * diffuse ) * a;\n");
+        if (specular)
+            out.Add("        float3 H = ( L + V ) * 0.5f;\n"
+                    "        Out.ColorSpec = pow( max( 0.0f, dot( H, N ) ), power ) * specular * a;\n");
+    }
+    out.Add("    }\n    return Out;\n}\n\n");
+}
+
+// The library every generated shader carries.
+void AddLibrary(lShaderText& out)
+{
+    out.Add(kHarmonicsFunction);
+    for (bool specular : {true, false})
+        for (LightKind kind : {kDirectional, kPoint, kSpot})
+            AddLightFunction(out, kind, specular);
+}
 
 // One light to declare and call: its kind and index N.
 struct LightSlot {
@@ -370,7 +313,8 @@ void MeshDrawShader::VertexShaderText(const VertexKey& key, lShaderText& out, ui
     out.AddF("#define MAX_MATRIX %u\n", lMeshRegisters::kMaxMatrix);
     out.AddF("float4x3 mWorld[MAX_MATRIX] : register(c%u);\n\n", bones);
     out.Add(kVertexHeader);
-    out.Add(kLibrary);
+    out.Add(kColourPair);
+    AddLibrary(out);
     out.Add("VS_OUTPUT main( const VS_INPUT v )\n{\n");
     VertexBody(key, lights, count, out);
     out.Add("}\n");
@@ -385,7 +329,8 @@ void MeshDrawShader::PixelShaderText(uint32_t points, uint32_t directionals, uin
     const int count = LightSlots(points, directionals, spots, lights);
     DeclareLights(out, lights, count, specular, lMeshRegisters::kPixelFirstLight);
     out.Add(kPixelHeader);
-    out.Add(kLibrary);
+    out.Add(kColourPair);
+    AddLibrary(out);
     out.Add("float4 main( const PS_INPUT input ) : COLOR0\n{\n"
             "    float4 textureColour = tex2D( base_map, input.texcoord );\n"
             "    float3 P = input.worldPos;\n"

@@ -42,6 +42,10 @@ protected:
     // Applies the block and selects the programs, the pixel program only on a device with pixel shaders.
     static bool ApplyAndSelect(lrRenderStateBlock& block, lrVertexShaderInline& vertexProgram,
                                lrPixelShaderInline& pixelProgram, lrRenderContext& context);
+    // The depth states of the fields, source-alpha blending factors and linear filters on sampler 0.
+    void RecordCommonStates(lrRenderStateBlock& block) const;
+    // The cull state of the cull mode; a mode other than 0, 1 and 2 records none.
+    void RecordCullMode(lrRenderStateBlock& block) const;
 
 public:
     uint32_t m_uFillMode = D3DFILL_SOLID;

@@ -53,8 +53,8 @@ public:
         bool m_bWrapV = false;
         uint32_t m_uValue3 = 0;
         uint32_t m_uValue4 = 0;
-        // Run time, not archived.
-        RcPtr<lrTextureResourcePC> m_texture; // set by the game after loading
+        // Run time, not archived: the texture the game sets after loading, then further textures.
+        RcPtr<lrTextureResourcePC> m_pTexture;
         uint32_t m_aRuntime[4] = {};
         uint32_t m_uMode = 2;
         uint32_t m_aRuntime2[2] = {};

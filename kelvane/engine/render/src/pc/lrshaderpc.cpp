@@ -112,23 +112,11 @@ bool lrDefaultDrawShader::Select(lrRenderContext& context)
     }
     lrRenderStateBlock block(true);
     block.Invalidate();
-    block.SetRenderState(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
-    block.SetRenderState(D3DRS_ZWRITEENABLE, m_bZWrite);
-    block.SetRenderState(D3DRS_ZENABLE, m_bZEnable);
-    block.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-    block.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-    block.SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
-    block.SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
-    block.SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_LINEAR);
+    RecordCommonStates(block);
     block.SetRenderState(D3DRS_ALPHATESTENABLE, m_bAlphaTest);
     block.SetRenderState(D3DRS_ALPHABLENDENABLE, m_bAlphaBlend);
     block.SetRenderState(D3DRS_FILLMODE, m_uFillMode);
-    if (m_uCullMode == 2)
-        block.SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-    else if (m_uCullMode == 0)
-        block.SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
-    else if (m_uCullMode == 1)
-        block.SetRenderState(D3DRS_CULLMODE, D3DCULL_CW);
+    RecordCullMode(block);
     if (lRender::GetPixelShaderVersion() == 0)
         RecordModulateStage(block);
     return ApplyAndSelect(block, *g_pDefaultVertexProgram, *g_pDefaultPixelProgram, context);
@@ -142,6 +130,28 @@ bool lrDefaultDrawShader::ApplyAndSelect(lrRenderStateBlock& block, lrVertexShad
     if (lRender::GetPixelShaderVersion() != 0)
         pixelProgram.Select(context);
     return true;
+}
+
+void lrDefaultDrawShader::RecordCommonStates(lrRenderStateBlock& block) const
+{
+    block.SetRenderState(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
+    block.SetRenderState(D3DRS_ZWRITEENABLE, m_bZWrite);
+    block.SetRenderState(D3DRS_ZENABLE, m_bZEnable);
+    block.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    block.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    block.SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+    block.SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+    block.SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_LINEAR);
+}
+
+void lrDefaultDrawShader::RecordCullMode(lrRenderStateBlock& block) const
+{
+    if (m_uCullMode == 2)
+        block.SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    else if (m_uCullMode == 0)
+        block.SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
+    else if (m_uCullMode == 1)
+        block.SetRenderState(D3DRS_CULLMODE, D3DCULL_CW);
 }
 
 void lrDefaultDrawShader::RecordModulateStage(lrRenderStateBlock& block)

@@ -18,6 +18,8 @@ char g_wrapped[kWrapBufferSize];
 // Room for the longest step of the wrap: a "-", a newline and the character.
 constexpr int32_t kWrapStep = 3;
 
+MenuTextProbe g_textProbe = nullptr;
+
 const MenuTexture& NoTexture()
 {
     static const MenuTexture none;
@@ -25,6 +27,17 @@ const MenuTexture& NoTexture()
 }
 
 } // namespace
+
+void SetMenuTextProbe(MenuTextProbe probe) { g_textProbe = probe; }
+
+void PrintMenuText(const lrFont* font, float x, float y, const char* text)
+{
+    if (!font || !text)
+        return;
+    if (g_textProbe)
+        g_textProbe(x, y, font->m_uColour, font->GetScale(), text);
+    font->Print(x, y, "%s", text);
+}
 
 const char* WrapText(float* height, lSharedPtr<lrFont> font, const char* text, float width)
 {
@@ -156,11 +169,7 @@ void MenuCanvas::Extent(const char* text, float* width, float* height) const
         font->GetTextExtent(*width, *height, "%s", text);
 }
 
-void MenuCanvas::Print(float x, float y, const char* text) const
-{
-    if (font)
-        font->Print(x, y, "%s", text);
-}
+void MenuCanvas::Print(float x, float y, const char* text) const { PrintMenuText(font, x, y, text); }
 
 void DrawSelectIcon(const MenuCanvas& canvas, float x, float y, uint32_t colour)
 {
@@ -260,7 +269,7 @@ void Menu::DrawBoxedText(lrFont* font, float x, float y, const char* text)
     const MenuCanvas canvas(*this);
     lrDrawHelp::DrawSprite(lrDraw_Flush, canvas.Screen(MenuScreen_SelectionBox), place(x, w) - 0.01f,
                            place(y, h) - 0.01f, w + 0.02f, h + 0.02f, 0x80FFFFFF);
-    font->Print(x, y, "%s", text);
+    PrintMenuText(font, x, y, text);
 }
 
 void Menu::DrawPageTransition()

@@ -48,6 +48,12 @@ struct MenuColours {
 // "%02i:%02i.%02i" of minutes, seconds and hundredths, or "--:--.--" for a time of 0.
 void FormatMenuTime(char (&out)[16], float seconds);
 
+// Every text the menu prints goes through here: the font's Print with the text as data, and the probe
+// when one is set (tests watch what is printed where, in which colour and scale).
+using MenuTextProbe = void (*)(float x, float y, uint32_t colour, float scale, const char* text);
+void SetMenuTextProbe(MenuTextProbe probe);
+void PrintMenuText(const lrFont* font, float x, float y, const char* text);
+
 // What one frame draws with; the font may be null and every texture empty.
 struct MenuCanvas {
     explicit MenuCanvas(Menu& menu);

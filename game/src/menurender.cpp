@@ -304,6 +304,9 @@ void Menu::Render()
     if (m_fFadeInTimer > 0.0f) {
         LoadingScreen::Render(false);
         m_iFadeAlpha = static_cast<int32_t>((m_fFadeInDuration - m_fFadeInTimer) * 255.0f / m_fFadeInDuration);
+    } else {
+        // The last fade-in frame falls short of 255; once it is over the menu is opaque.
+        m_iFadeAlpha = 255;
     }
     if (!m_pCurrentPage)
         return;

@@ -23,6 +23,7 @@ public:
             desc.m_uHeight = 600;
             desc.m_uColourBits = 24;
             desc.m_uDepthBits = 16;
+            desc.m_uStencilBits = 1;
             desc.m_uFlags = lrSurfaceDesc::kWindowed;
             desc.m_pTitle = "Skarn Frenzy";
             lRender::SurfaceCreate(desc);

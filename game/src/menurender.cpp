@@ -141,7 +141,7 @@ int32_t BindingOf(int slot)
 }
 
 struct ListRow {
-    MenuItem item;
+    const MenuItem& item;
     char label[Menu::kExpandSize];
     float lw, lh;
 };
@@ -267,8 +267,7 @@ void DrawListPage(const MenuCanvas& canvas, const MenuColours& colours)
     for (int i = 0; i < page.itemCount; ++i) {
         if (page.IsItemHidden(i))
             continue;
-        ListRow row;
-        row.item = page.GetItem(i);
+        ListRow row{page.items[i], {}, 0.0f, 0.0f};
         std::snprintf(row.label, sizeof row.label, "%s", m.ExpandText(row.item.itemName.CStr()));
         canvas.Use(m.m_fMenuFontScale, colours.item);
         canvas.Extent(row.label, &row.lw, &row.lh);

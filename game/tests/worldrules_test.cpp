@@ -159,7 +159,7 @@ TEST_F(WorldRules, StartBoostsGoToComputerRidersOnly)
         first.push_back(w.GetPlayer(i)->IsBoosting());
     MakeWorld(Settings(3, 1));
     RunToStart();
-    for (int i = 0; i < w.GetPlayerCount(); ++i)
+    for (int i = 0; i < world->GetPlayerCount(); ++i)
         EXPECT_EQ(world->GetPlayer(i)->IsBoosting(), first[size_t(i)]) << i;
 
     MakeWorld(Settings(3, 1, GameMode_TimeTrial));

@@ -134,6 +134,13 @@ MenuColours::MenuColours(const MenuPage& page, int32_t alpha)
 {
 }
 
+static_assert(sizeof(ExpandedText::buffer) == Menu::kExpandSize, "an expanded text fits the copy");
+
+ExpandedText::ExpandedText(Menu& menu, const char* text)
+{
+    std::snprintf(buffer, sizeof buffer, "%s", menu.ExpandText(text));
+}
+
 void FormatMenuTime(char (&out)[16], float seconds)
 {
     if (seconds == 0.0f)
@@ -184,18 +191,14 @@ void DrawBackIcon(const MenuCanvas& canvas, float x, float y, uint32_t colour)
 
 namespace {
 
-// The current page's select text, expanded, with its extent.
+// The current page's select text, expanded (or the text given), with its extent.
 struct SelectText {
     explicit SelectText(const MenuCanvas& canvas, const char* given = nullptr)
+        : text(canvas.menu, given ? given : canvas.menu.m_pCurrentPage->selectText.CStr())
     {
-        if (given)
-            std::snprintf(text, sizeof text, "%s", given);
-        else
-            std::snprintf(text, sizeof text, "%s",
-                          canvas.menu.ExpandText(canvas.menu.m_pCurrentPage->selectText.CStr()));
         canvas.Extent(text, &width, &height);
     }
-    char text[Menu::kExpandSize];
+    ExpandedText text;
     float width, height;
 };
 

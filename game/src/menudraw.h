@@ -4,6 +4,7 @@
 #pragma once
 
 #include "kelvane/containers/lsharedptr.h"
+#include "kelvane/containers/lstring.h"
 #include "kelvane/containers/rcptr.h"
 #include "kelvane/render/lrtextureresourcepc.h"
 
@@ -45,6 +46,15 @@ struct MenuColours {
     uint32_t text, item, active, white;
 };
 
+// A text expanded by the menu's macros, copied out of its one expansion buffer so that several can
+// be held at once.
+struct ExpandedText {
+    ExpandedText(Menu& menu, const char* text);
+    ExpandedText(Menu& menu, const lString& text) : ExpandedText(menu, text.CStr()) {}
+    operator const char*() const { return buffer; }
+    char buffer[1024];
+};
+
 // "%02i:%02i.%02i" of minutes, seconds and hundredths, or "--:--.--" for a time of 0.
 void FormatMenuTime(char (&out)[16], float seconds);
 
@@ -73,7 +83,8 @@ struct MenuCanvas {
 // The select icon (button 0) and the back icon (button of the button set) at their natural size.
 void DrawSelectIcon(const MenuCanvas& canvas, float x, float y, uint32_t colour);
 void DrawBackIcon(const MenuCanvas& canvas, float x, float y, uint32_t colour);
-// The select text of the current page (or the text given) with its icon in the bottom right corner.
+// The select text of the current page (or the text given), expanded, with its icon in the bottom right
+// corner.
 void DrawSelectHint(const MenuCanvas& canvas, const MenuColours& colours, const char* text = nullptr);
 // The change text in the bottom right corner, above the select hint when it goes with it.
 void DrawChangeHint(const MenuCanvas& canvas, const MenuColours& colours, bool aboveSelect);

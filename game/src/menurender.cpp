@@ -142,7 +142,7 @@ int32_t BindingOf(int slot)
 
 struct ListRow {
     const MenuItem& item;
-    char label[Menu::kExpandSize];
+    ExpandedText label;
     float lw, lh;
 };
 
@@ -156,9 +156,7 @@ void DrawListItem(const MenuCanvas& canvas, const MenuColours& colours, const Li
     if (selected) {
         canvas.Use(m.m_fHelpFontScale, colours.text);
         float m1, m2, m3, h;
-        char select[Menu::kExpandSize];
-        std::snprintf(select, sizeof select, "%s", m.ExpandText(page.selectText.CStr()));
-        canvas.Extent(select, &m1, &h);
+        canvas.Extent(ExpandedText(m, page.selectText), &m1, &h);
         canvas.Extent(m.ExpandText(m.m_texts[MenuText_Change].CStr()), &m2, &h);
         canvas.Extent(m.ExpandText(page.backText.CStr()), &m3, &h);
         const float widest = std::max({m1, m2, m3});
@@ -267,8 +265,7 @@ void DrawListPage(const MenuCanvas& canvas, const MenuColours& colours)
     for (int i = 0; i < page.itemCount; ++i) {
         if (page.IsItemHidden(i))
             continue;
-        ListRow row{page.items[i], {}, 0.0f, 0.0f};
-        std::snprintf(row.label, sizeof row.label, "%s", m.ExpandText(row.item.itemName.CStr()));
+        ListRow row{page.items[i], ExpandedText(m, page.items[i].itemName), 0.0f, 0.0f};
         canvas.Use(m.m_fMenuFontScale, colours.item);
         canvas.Extent(row.label, &row.lw, &row.lh);
         DrawListItem(canvas, colours, row, i, visibleRow,

@@ -27,13 +27,7 @@ constexpr uint32_t kEvenRow = 0xFF829623;
 
 uint32_t RowColour(int r) { return (r & 1) ? kOddRow : kEvenRow; }
 
-// An expanded text copied out of the menu's one expansion buffer.
-struct Expanded {
-    Expanded(Menu& m, const char* text) { std::snprintf(buffer, sizeof buffer, "%s", m.ExpandText(text)); }
-    Expanded(Menu& m, const lString& text) : Expanded(m, text.CStr()) {}
-    operator const char*() const { return buffer; }
-    char buffer[Menu::kExpandSize];
-};
+using Expanded = ExpandedText;
 
 void PrintRight(const MenuCanvas& canvas, float y, const char* text)
 {
@@ -335,7 +329,7 @@ void DrawCredits(const MenuCanvas& canvas, const MenuColours& colours)
 void DrawEnterName(const MenuCanvas& canvas, const MenuColours& colours)
 {
     Menu& m = canvas.menu;
-    DrawSelectHint(canvas, colours, Expanded(m, m.m_texts[MenuText_AcceptName]));
+    DrawSelectHint(canvas, colours, m.m_texts[MenuText_AcceptName].CStr());
     canvas.Use(m.m_fTitleFontScale, colours.text);
     const float cw = canvas.font ? canvas.font->GetCharWidth('W') : 0.0f;
     const int n = m.m_playerName.Length();

@@ -45,8 +45,7 @@ void DrawChoices(const MenuCanvas& canvas, const MenuColours& colours, const Men
     const int count = popup.itemCount;
     float yc = bottom;
     for (int i = 1; i < count; ++i) {
-        char label[Menu::kExpandSize];
-        std::snprintf(label, sizeof label, "%s", m.ExpandText(popup.items[i].itemName.CStr()));
+        const ExpandedText label(m, popup.items[i].itemName);
         float w, h;
         canvas.Extent(label, &w, &h);
         yc = bottom - std::max(h, m.m_fButtonIconHeight) / 2.0f;
@@ -77,8 +76,7 @@ void DrawOk(const MenuCanvas& canvas, const MenuColours& colours, float bottom, 
 void DrawYesNo(const MenuCanvas& canvas, const MenuColours& colours, const MenuPage& popup, float bottom, int32_t alpha)
 {
     Menu& m = canvas.menu;
-    char select[Menu::kExpandSize];
-    std::snprintf(select, sizeof select, "%s", m.ExpandText(m.m_pCurrentPage->selectText.CStr()));
+    const ExpandedText select(m, m.m_pCurrentPage->selectText);
     float sw, sh;
     canvas.Extent(select, &sw, &sh);
     const float yc = bottom - std::max(m.m_fButtonIconHeight, sh) / 2.0f;

@@ -8,6 +8,7 @@
 #include "kelvane/render/lrfont.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace Kelvane_lib {
@@ -225,6 +226,23 @@ void DrawChangeHint(const MenuCanvas& canvas, const MenuColours& colours, bool a
     float cw, ch;
     canvas.Extent(change, &cw, &ch);
     canvas.Print(0.95f - cw, aboveSelect ? 0.95f - 1.5f * sh - ch : 0.95f - ch, change);
+}
+
+int GetCarouselNeighbour(int entry, float spin, int count)
+{
+    if (spin == 0.0f || entry < 0 || entry >= count)
+        return -1;
+    if (spin > 0.0f)
+        return entry + 1 >= count ? 0 : entry + 1;
+    return entry - 1 < 0 ? count - 1 : entry - 1;
+}
+
+MenuFlipImage GetFlipImage(int entry, float spin, int count)
+{
+    const float a = std::fabs(spin);
+    if (a > 90.0f)
+        return {GetCarouselNeighbour(entry, spin, count), (a - 90.0f) / 90.0f};
+    return {entry, a < 90.0f ? 1.0f - a / 90.0f : 0.0f};
 }
 
 MenuListLayout GetListLayout(const MenuPage& page)

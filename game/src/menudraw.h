@@ -89,6 +89,17 @@ void DrawSelectHint(const MenuCanvas& canvas, const MenuColours& colours, const 
 // The change text in the bottom right corner, above the select hint when it goes with it.
 void DrawChangeHint(const MenuCanvas& canvas, const MenuColours& colours, bool aboveSelect);
 
+// The entry a carousel's spin turns to: the next for a positive spin, the previous for a negative one
+// (both wrapping), -1 at rest or for an entry outside the table.
+int GetCarouselNeighbour(int entry, float spin, int count);
+// The flat image of a spinning carousel entry flips over at 90 degrees: the entry's own shrinks to
+// nothing, then the neighbour's grows back. Scale is the share of the full size, 0 at exactly 90.
+struct MenuFlipImage {
+    int entry;
+    float scale;
+};
+MenuFlipImage GetFlipImage(int entry, float spin, int count);
+
 // The rows of a list page: visible row r at firstRow + r x spacing.
 struct MenuListLayout {
     int32_t visible;

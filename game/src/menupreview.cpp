@@ -4,6 +4,7 @@
 
 #include "cupdesc.h"
 #include "descriptions.h"
+#include "menudraw.h"
 #include "menuresources.h"
 #include "modelinstance.h"
 #include "previewlight.h"
@@ -14,7 +15,6 @@
 #include "kelvane/render/lrdrawhelp.h"
 #include "kelvane/render/lrender.h"
 
-#include <cmath>
 
 namespace Kelvane_lib {
 
@@ -50,17 +50,6 @@ void SetPreviewCamera(const lmMatrix4& rotation, const lmVector3& position)
     lmMatrix4::InvertOrthonormal(view, Placed(rotation, position));
     lRender::SetMatrix(2, camera.m_mProjection);
     lRender::SetMatrix(1, view);
-}
-
-// The entry a spin turns to: the next one for a positive spin, the previous one for a negative one
-// (both wrapping), none at rest or for an entry outside the table.
-int Neighbour(int entry, float spin, int count)
-{
-    if (spin == 0.0f || entry < 0 || entry >= count)
-        return -1;
-    if (spin > 0.0f)
-        return entry + 1 >= count ? 0 : entry + 1;
-    return entry - 1 < 0 ? count - 1 : entry - 1;
 }
 
 // A trophy-like model lit from the front and from above at the side.
@@ -102,7 +91,7 @@ void Menu::DrawLockModel()
 void Menu::DrawCupCarousel(int cup, float angle, float spin)
 {
     SetPreviewCamera(RotationY(spin * kDegrees), lmVector3(0.0f, 1.2f, 0.0f));
-    const int neighbour = Neighbour(cup, spin, m_iCupCount);
+    const int neighbour = GetCarouselNeighbour(cup, spin, m_iCupCount);
     if (neighbour >= 0)
         DrawCupModel(neighbour, angle + 180.0f, -3.5f, true);
     DrawCupModel(cup, angle, 3.5f, false);
@@ -131,25 +120,17 @@ void Menu::DrawVehicleCarousel(int vehicle, float angle, float spin)
     down.RotateEuler(lmVector3(kPi / 6.0f, 0.0f, 0.0f));
     lmMatrix4::Multiply(turn, down, RotationY(spin * kDegrees));
     SetPreviewCamera(turn, lmVector3(0.0f, 4.0f, 0.0f));
-    const int neighbour = Neighbour(vehicle, spin, m_iVehicleCount);
+    const int neighbour = GetCarouselNeighbour(vehicle, spin, m_iVehicleCount);
     if (neighbour >= 0)
         DrawVehicleModel(neighbour, angle + 180.0f, -5.0f, true);
     DrawVehicleModel(vehicle, angle, 5.0f, false);
 
-    // The image flips over as the spin passes 90 degrees: the entry's own shrinks, the neighbour's grows.
-    const float a = std::fabs(spin);
-    int shown = vehicle;
-    float height = 0.2f;
-    if (a > 90.0f) {
-        shown = neighbour;
-        height = 0.2f * (a - 90.0f) / 90.0f;
-    } else if (a > 0.0f) {
-        height = a < 90.0f ? 0.2f - 0.2f * a / 90.0f : 0.0f;
-    }
-    const VehicleDesc* desc = shown >= 0 && shown < m_iVehicleCount ? GameData::GetVehicleDesc(shown) : nullptr;
-    const RcPtr<lrTextureResourcePC>* image = Image(m_pResources ? &m_pResources->vehicleImages : nullptr, shown);
-    if (desc && image && !desc->menuImage.IsEmpty() && height > 0.0f)
-        lrDrawHelp::DrawSprite(kCentredSprite, *image, 0.5f, 0.8f, 0.4f, height, 0xFFFFFFFF);
+    const MenuFlipImage flip = GetFlipImage(vehicle, spin, m_iVehicleCount);
+    const VehicleDesc* desc =
+        flip.entry >= 0 && flip.entry < m_iVehicleCount ? GameData::GetVehicleDesc(flip.entry) : nullptr;
+    const RcPtr<lrTextureResourcePC>* image = Image(m_pResources ? &m_pResources->vehicleImages : nullptr, flip.entry);
+    if (desc && image && !desc->menuImage.IsEmpty() && flip.scale > 0.0f)
+        lrDrawHelp::DrawSprite(kCentredSprite, *image, 0.5f, 0.8f, 0.4f, 0.2f * flip.scale, 0xFFFFFFFF);
 }
 
 void Menu::DrawVehicleModel(int vehicle, float yaw, float distance, bool behind)
@@ -165,18 +146,10 @@ void Menu::DrawVehicleModel(int vehicle, float yaw, float distance, bool behind)
 
 void Menu::DrawTrackImage(int track, float spin)
 {
-    const float a = std::fabs(spin);
-    int shown = track;
-    float width = 0.5f;
-    if (a > 90.0f) {
-        shown = Neighbour(track, spin, m_iTrackCount);
-        width = 0.5f * (a - 90.0f) / 90.0f;
-    } else if (a > 0.0f) {
-        width = a < 90.0f ? 0.5f - 0.5f * a / 90.0f : 0.0f;
-    }
-    const RcPtr<lrTextureResourcePC>* image = Image(m_pResources ? &m_pResources->trackImages : nullptr, shown);
-    if (image && width > 0.0f)
-        lrDrawHelp::DrawSprite(kCentredSprite, *image, 0.5f, 0.5f, width, 0.5f, 0xFFFFFFFF);
+    const MenuFlipImage flip = GetFlipImage(track, spin, m_iTrackCount);
+    const RcPtr<lrTextureResourcePC>* image = Image(m_pResources ? &m_pResources->trackImages : nullptr, flip.entry);
+    if (image && flip.scale > 0.0f)
+        lrDrawHelp::DrawSprite(kCentredSprite, *image, 0.5f, 0.5f, 0.5f * flip.scale, 0.5f, 0xFFFFFFFF);
 }
 
 } // namespace Kelvane_lib

@@ -301,6 +301,26 @@ TEST_F(MenuRenderTest, CarouselHidesHintsWhileSpinningAndShowsLocks)
     }
 }
 
+TEST(MenuCarousel, ImagesFlipOverAtNinetyDegrees)
+{
+    struct Case {
+        int entry;
+        float spin;
+        int shown;
+        float scale;
+    };
+    const Case cases[] = {
+        {1, 0.0f, 1, 1.0f},    {1, 45.0f, 1, 0.5f},   {1, 90.0f, 1, 0.0f},  {1, -90.0f, 1, 0.0f},
+        {1, 135.0f, 2, 0.5f},  {1, -135.0f, 0, 0.5f}, {3, 180.0f, 0, 1.0f}, {0, -180.0f, 3, 1.0f},
+        {4, 135.0f, -1, 0.5f}, // an entry outside the table has no neighbour
+    };
+    for (const Case& c : cases) {
+        const MenuFlipImage flip = GetFlipImage(c.entry, c.spin, 4);
+        EXPECT_EQ(flip.entry, c.shown) << c.entry << " " << c.spin;
+        EXPECT_FLOAT_EQ(flip.scale, c.scale) << c.entry << " " << c.spin;
+    }
+}
+
 TEST_F(MenuRenderTest, StandingsHighlightThePlayerAndCupResultsThePodium)
 {
     MakeDrawn();

@@ -244,6 +244,18 @@ TEST_F(MenuRenderTest, PopupBoxTitleAndBottomLine)
     EXPECT_LT(Find("Create file")->y, Find("Retry")->y);
 }
 
+TEST_F(MenuRenderTest, PopupOverARaceLeavesTheRaceViewUnderIt)
+{
+    MakeDrawn();
+    menu->SetState(MenuState_Racing);
+    Popup(g_cheatActivatedPage);
+    Draw();
+    EXPECT_FALSE(Find("New Game")) << "no page is drawn under it";
+    EXPECT_TRUE(Find("Ok"));
+    EXPECT_EQ(menu->GetState(), MenuState_PopUp);
+    EXPECT_EQ(menu->m_prevState, MenuState_Racing);
+}
+
 TEST_F(MenuRenderTest, DisconnectedPopupShowsAtOnce)
 {
     MakeDrawn();

@@ -164,3 +164,31 @@ TEST(ScriptedInput, MissingFile)
     EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot read"), std::string::npos);
     compat::sdl::PollScriptedInput(); // nothing to replay
 }
+
+namespace {
+DWORD g_frames = 0;
+DWORD FrameClock() { return g_frames; }
+} // namespace
+
+TEST(ScriptedInput, MovingToAnotherClockKeepsTheTimeElapsed)
+{
+    TempDir dir;
+    dir.Write("script.txt", "10 key down Return\n30 key up Return\n");
+    compat::sdl::AddEventSink(Record, nullptr);
+    g_now = 500;
+    ASSERT_TRUE(compat::sdl::LoadScriptedInput((dir / "script.txt").c_str(), FakeClock));
+    EXPECT_EQ(At(512).size(), 1u) << "the key down at 10";
+
+    // 12 of the script's time has gone; the new clock reads 1000 and counts on from there.
+    g_frames = 1000;
+    compat::sdl::SetScriptedInputClock(FrameClock);
+    EXPECT_TRUE(At(5000).empty()) << "the old clock no longer counts";
+    g_frames = 1017;
+    EXPECT_TRUE(At(5000).empty()) << "29 of the script's time";
+    g_frames = 1018;
+    EXPECT_EQ(At(5000).size(), 1u) << "the key up at 30";
+
+    compat::sdl::SetScriptedInputClock(nullptr);
+    compat::sdl::StopScriptedInput();
+    compat::sdl::RemoveEventSink(Record, nullptr);
+}

@@ -108,6 +108,11 @@ lSharedPtr<lrFont> AppFrame::LoadFont(const char* name)
     return g_hooks.loadFont ? g_hooks.loadFont(name) : lSharedPtr<lrFont>();
 }
 
+RcPtr<lrTextureResourcePC> AppFrame::GetTexture(const char* name)
+{
+    return g_hooks.getTexture ? g_hooks.getTexture(name) : RcPtr<lrTextureResourcePC>();
+}
+
 void AppFrame::PrintText(lrFont* font, float x, float y, float scale, const char* text)
 {
     if (g_hooks.printText)

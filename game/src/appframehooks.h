@@ -5,6 +5,8 @@
 #pragma once
 
 #include "kelvane/containers/lsharedptr.h"
+#include "kelvane/containers/rcptr.h"
+#include "kelvane/render/lrtextureresourcepc.h"
 
 #include <cstdint>
 
@@ -48,6 +50,8 @@ struct AppFrameHooks {
     void (*registerMeshColliders)() = nullptr;
 
     lSharedPtr<lrFont> (*loadFont)(const char* name) = nullptr;
+    // The cached texture of the name, or the default texture for one that does not load.
+    RcPtr<lrTextureResourcePC> (*getTexture)(const char* name) = nullptr;
     // Draws the text as it is (never as a format) at (x, y) in surface units at the scale. The font is
     // null when none was loaded.
     void (*printText)(lrFont* font, float x, float y, float scale, const char* text) = nullptr;
@@ -75,6 +79,8 @@ void SetVertexShaderProfile(const char* profile);
 void PrecompileShaders();
 void RegisterMeshColliders();
 lSharedPtr<lrFont> LoadFont(const char* name);
+// Null while no texture cache is registered.
+RcPtr<lrTextureResourcePC> GetTexture(const char* name);
 void PrintText(lrFont* font, float x, float y, float scale, const char* text);
 void ReleaseUnusedTextures();
 

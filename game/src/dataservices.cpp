@@ -5,6 +5,7 @@
 #include "descriptions.h"
 #include "fontloader.h"
 #include "gamedatahooks.h"
+#include "level.h"
 #include "loadingscreen.h"
 #include "menuservices.h"
 #include "splashscreen.h"
@@ -20,6 +21,8 @@ namespace Kelvane_lib {
 namespace {
 
 void LoadCupModel(TournamentDesc& cup) { cup.cupModel.Load(cup.model.CStr()); }
+
+void BindLevelTexture(lSceneMeshMaterial::Layer& layer) { layer.m_pTexture = GameData::GetTexture(layer.m_name.CStr()); }
 
 // The text is data: it is printed as it is.
 void PrintText(lrFont* font, float x, float y, float scale, const char* text)
@@ -65,9 +68,14 @@ void RegisterDataServices()
     frame.splashLoad = &SplashScreen::Load;
     frame.splashRun = &SplashScreen::Run;
     frame.loadFont = &GameData::LoadFont;
+    frame.getTexture = &GameData::GetTexture;
     frame.printText = &PrintText;
     frame.releaseUnusedTextures = &GameData::ReleaseUnusedTextures;
     AppFrame::SetHooks(frame);
+
+    LevelHooks level = Level::GetHooks();
+    level.bindTexture = &BindLevelTexture;
+    Level::SetHooks(level);
 
     MenuServices menu = GetMenuServices();
     menu.setupLoadingScreen = &SetupLoadingScreen;

@@ -1,6 +1,6 @@
-// Puts the game's data services into the hooks the application frame, the data layer and the menu
-// leave for them: the texture cache and its default texture, fonts, the vehicle and cup models, the
-// loading screen and the splash screens. Hooks set by others are kept.
+// Puts the game's data services into the hooks the application frame, the data layer, the level and
+// the menu leave for them: the texture cache and its default texture, fonts, the vehicle and cup
+// models, the loading screen and the splash screens. Hooks set by others are kept.
 #pragma once
 
 namespace Kelvane_lib {

@@ -39,6 +39,9 @@ public:
 
     // Test hook: every GetTime advances by exactly this many seconds (0 turns it off).
     void SetFixedStep(double seconds);
+    bool HasFixedStep() const { return m_fFixedStep > 0.0; }
+    // With a fixed step: the time the readings so far have reached, without taking one.
+    double GetFixedTime() const { return static_cast<double>(m_uFixedReadings) * m_fFixedStep; }
 
     int32_t GetMhz() const { return m_iMhz; }
 

@@ -3,6 +3,7 @@
 #include "levelbuild.h"
 
 #include "gamedata.h"
+#include "scenelayers.h"
 
 #include "kelvane/iff/liff.h"
 #include "kelvane/object/lobject.h"
@@ -94,21 +95,13 @@ lSceneNode* LevelScene::Load(const char* path)
     if (!separator)
         return scene;
     const lString folder = lString(path, int(separator - path)) + lString("\\");
-    for (lSceneNode::Iterator it(scene); it.Current(); it.Next()) {
-        lSceneNode* node = it.Current();
-        if (!node->IsKindOf(lSceneMesh::GetStaticClass()))
-            continue;
-        for (lSceneMeshSurface& surface : static_cast<lSceneMesh*>(node)->m_surfaceList) {
-            if (!surface.m_pMaterial)
-                continue;
-            lSceneMeshMaterial::Layer& layer = surface.m_pMaterial->m_layers[lSceneMeshMaterial::kBaseLayer];
-            if (layer.m_name.IsEmpty())
-                continue;
-            layer.m_name = folder + layer.m_name;
-            if (Level::GetHooks().bindTexture)
-                Level::GetHooks().bindTexture(layer);
-        }
-    }
+    ForEachBaseLayer(scene, [&](lSceneMeshMaterial::Layer& layer) {
+        if (layer.m_name.IsEmpty())
+            return;
+        layer.m_name = folder + layer.m_name;
+        if (Level::GetHooks().bindTexture)
+            Level::GetHooks().bindTexture(layer);
+    });
     return scene;
 }
 

@@ -181,6 +181,12 @@ void LoadingScreen::Init()
 
 void LoadingScreen::Shutdown() { g_state.backgroundTexture = Texture(); }
 
+void LoadingScreen::ReleaseTextures()
+{
+    LoadingState& s = g_state;
+    s.backgroundTexture = s.raceBackgroundTexture = s.barTexture = s.selectionBox = s.trackImage = Texture();
+}
+
 void LoadingScreen::SetProgress(int32_t percent) { g_state.target = percent < 0 ? 0 : percent > 100 ? 100 : percent; }
 void LoadingScreen::SetRaceLoading(bool on) { g_state.raceLoading = on; }
 void LoadingScreen::SetCupModel(ModelInstance* cup) { g_state.cup = cup; }

@@ -23,6 +23,8 @@ namespace LoadingScreen {
 void Init();
 // Releases the plain background.
 void Shutdown();
+// Lets every texture go, so that the next Init loads them all again.
+void ReleaseTextures();
 
 // The bar's target, clamped to 0..100.
 void SetProgress(int32_t percent);

@@ -3,12 +3,14 @@
 #include "appframehooks.h"
 #include "dataservices.h"
 #include "descriptions.h"
+#include "gameclock.h"
 #include "gamedata.h"
 #include "gamelinks.h"
 #include "mainloop.h"
 #include "menudrawservices.h"
 #include "menulink.h"
 #include "worldlink.h"
+#include "modedialog.h"
 #include "soundmanager.h"
 #include "startoptions.h"
 #include "startupreport.h"
@@ -20,6 +22,7 @@
 #include "kelvane/render/lrender.h"
 
 #include "compat/win32.h"
+#include "scripted_input.h"
 
 using namespace Kelvane_lib;
 
@@ -67,6 +70,7 @@ void CreateSurface(const DisplaySettings& display)
 int main(int argc, char** argv, char** /*envp*/)
 {
     RegisterMenuLink();
+    RegisterModeDialog();
     RegisterWorldLink();
     const StartOptions options = ScanStartOptions(argc, argv);
     if (options.m_bNoMenu && GetGameLinks().setMenuOverride)
@@ -105,6 +109,11 @@ int main(int argc, char** argv, char** /*envp*/)
     }
 
     ApplyFixedFrameClock();
+    // A scripted run on fixed frames follows the frames, so a slow machine sees its input at the same
+    // moments of the game.
+    if (GetGameClock().HasFixedStep())
+        compat::sdl::SetScriptedInputClock(
+            [] { return static_cast<DWORD>(GetGameClock().GetFixedTime() * 1000.0 + 0.5); });
     MainLoop();
 
     lRender::Release();

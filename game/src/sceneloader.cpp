@@ -1,6 +1,7 @@
 #include "sceneloader.h"
 
 #include "gamedata.h"
+#include "scenelayers.h"
 #include "texturecache.h"
 
 #include "kelvane/platform/liostream.h"
@@ -56,18 +57,10 @@ lSceneNode* GameData::LoadScene(lIOStream* stream, const char* name)
     if (folder < 0)
         return root;
     const lString prefix = lString(name, folder) + lString("\\");
-    for (lSceneNode::Iterator it(root); it.Current(); it.Next()) {
-        lSceneNode* node = it.Current();
-        if (!node->IsKindOf(lSceneMesh::GetStaticClass()))
-            continue;
-        for (lSceneMeshSurface& surface : static_cast<lSceneMesh*>(node)->m_surfaceList) {
-            if (!surface.m_pMaterial)
-                continue;
-            lSceneMeshMaterial::Layer& layer = surface.m_pMaterial->m_layers[lSceneMeshMaterial::kBaseLayer];
-            layer.m_name = prefix + layer.m_name;
-            layer.m_pTexture = GetTexture(layer.m_name.CStr());
-        }
-    }
+    ForEachBaseLayer(root, [&](lSceneMeshMaterial::Layer& layer) {
+        layer.m_name = prefix + layer.m_name;
+        layer.m_pTexture = GetTexture(layer.m_name.CStr());
+    });
     return root;
 }
 

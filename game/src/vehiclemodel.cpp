@@ -1,5 +1,6 @@
 #include "vehiclemodel.h"
 
+#include "scenelayers.h"
 #include "sceneloader.h"
 #include "texturecache.h"
 #include "vehicledesc.h"
@@ -87,20 +88,12 @@ VehicleWheelDesc CentreWheel(lSceneNode* node, uint32_t flags)
 
 void ReplaceTexture(lSceneNode* root, const lString& texture)
 {
-    for (lSceneNode::Iterator it(root); it.Current(); it.Next()) {
-        lSceneNode* node = it.Current();
-        if (!node->IsKindOf(lSceneMesh::GetStaticClass()))
-            continue;
-        for (lSceneMeshSurface& surface : static_cast<lSceneMesh*>(node)->m_surfaceList) {
-            if (!surface.m_pMaterial)
-                continue;
-            lSceneMeshMaterial::Layer& layer = surface.m_pMaterial->m_layers[lSceneMeshMaterial::kBaseLayer];
-            if (layer.m_name.IsEmpty())
-                continue;
-            layer.m_name = texture;
-            layer.m_pTexture = GameData::GetTexture(texture.CStr());
-        }
-    }
+    ForEachBaseLayer(root, [&](lSceneMeshMaterial::Layer& layer) {
+        if (layer.m_name.IsEmpty())
+            return;
+        layer.m_name = texture;
+        layer.m_pTexture = GameData::GetTexture(texture.CStr());
+    });
 }
 
 } // namespace

@@ -409,13 +409,4 @@ const char* GetOrdinalSuffix(int32_t place)
     }
 }
 
-void FormatRaceTime(char* out, int size, float t)
-{
-    const int whole = static_cast<int>(t);
-    const int minutes = whole / 60;
-    const int seconds = whole - 60 * minutes;
-    const int hundredths = static_cast<int>((t - static_cast<float>(whole)) * 100.0f);
-    std::snprintf(out, static_cast<size_t>(size), "%02i:%02i.%02i", minutes, seconds, hundredths);
-}
-
 } // namespace Kelvane_lib

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "camera.h"
+#include "racetime.h"
 
 #include "kelvane/containers/larray.h"
 #include "kelvane/math/lmmatrix.h"
@@ -42,6 +43,8 @@ public:
     FollowCamera& GetCamera() { return m_mainCamera; }
     FollowCamera& GetReverseCamera() { return m_reverseCamera; }
     Player* GetPlayer() const { return m_pPlayer; }
+    // Null while no HUD service is registered.
+    RaceHud* GetHud() const { return m_pHud; }
     // The selected set-up of the main camera.
     const CameraDesc* GetCameraDesc() const;
     const CameraDesc* GetReverseDesc() const { return m_pReverseDesc; }
@@ -100,7 +103,5 @@ private:
 
 // "1st", "2nd", "3rd", then "%dth" for every later place (0 is first), in one shared buffer.
 const char* GetOrdinalSuffix(int32_t place);
-// "%02i:%02i.%02i" of minutes, seconds and hundredths, each truncated.
-void FormatRaceTime(char* out, int size, float seconds);
 
 } // namespace Kelvane_lib

@@ -1,6 +1,7 @@
 #include "worldlink.h"
 
 #include "appframehooks.h"
+#include "hudworld.h"
 #include "menulink.h"
 #include "pickup.h"
 #include "player.h"
@@ -69,6 +70,7 @@ void RegisterWorldLink()
     AppFrame::SetHooks(frame);
 
     RegisterPickupHooks();
+    RegisterHudHooks();
 }
 
 } // namespace Kelvane_lib

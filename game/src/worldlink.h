@@ -43,8 +43,8 @@ private:
     World m_world;
 };
 
-// Makes the game object build a WorldLink, gives the racers the pickups, and puts the mesh colliders
-// the track needs into the collision start-up. Other links are kept.
+// Makes the game object build a WorldLink, gives the racers the pickups and the view its HUD, and puts
+// the mesh colliders the track needs into the collision start-up. Other links are kept.
 void RegisterWorldLink();
 
 } // namespace Kelvane_lib

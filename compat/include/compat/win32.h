@@ -23,6 +23,7 @@ typedef uint64_t ULONGLONG;
 typedef intptr_t LONG_PTR;
 typedef uintptr_t ULONG_PTR;
 typedef uintptr_t UINT_PTR;
+typedef intptr_t INT_PTR;
 typedef uintptr_t WPARAM;
 typedef intptr_t LPARAM;
 typedef intptr_t LRESULT;
@@ -62,6 +63,8 @@ typedef void* HGDIOBJ;
 
 typedef LRESULT(CALLBACK* WNDPROC)(HWND, UINT, WPARAM, LPARAM);
 typedef LRESULT(CALLBACK* HOOKPROC)(int code, WPARAM wParam, LPARAM lParam);
+// A dialog procedure: TRUE when it handled the message (for WM_INITDIALOG: TRUE to take the default focus).
+typedef INT_PTR(CALLBACK* DLGPROC)(HWND, UINT, WPARAM, LPARAM);
 // The generic function pointer type, cast to the real signature by the caller.
 typedef void(CALLBACK* FARPROC)();
 
@@ -168,6 +171,7 @@ struct MINMAXINFO {
 #define WM_SETCURSOR 0x0020
 #define WM_GETMINMAXINFO 0x0024
 #define WM_SETICON 0x0080
+#define WM_GETDLGCODE 0x0087
 #define WM_NCHITTEST 0x0084
 #define WM_KEYDOWN 0x0100
 #define WM_KEYUP 0x0101
@@ -181,6 +185,7 @@ struct MINMAXINFO {
 #define WM_MOUSEMOVE 0x0200
 #define WM_LBUTTONDOWN 0x0201
 #define WM_LBUTTONUP 0x0202
+#define WM_MOUSEWHEEL 0x020A
 #define WM_ENTERMENULOOP 0x0211
 #define WM_EXITMENULOOP 0x0212
 #define WM_ENTERSIZEMOVE 0x0231
@@ -191,6 +196,9 @@ struct MINMAXINFO {
 #define MAKELPARAM(low, high) ((LPARAM)(DWORD)(((WORD)(low)) | (((DWORD)(WORD)(high)) << 16)))
 #define LOWORD(value) ((WORD)(((DWORD_PTR)(value)) & 0xFFFF))
 #define HIWORD(value) ((WORD)((((DWORD_PTR)(value)) >> 16) & 0xFFFF))
+#define MAKEWPARAM(low, high) ((WPARAM)(DWORD)(((WORD)(low)) | (((DWORD)(WORD)(high)) << 16)))
+#define GET_WHEEL_DELTA_WPARAM(wParam) ((short)HIWORD(wParam))
+#define WHEEL_DELTA 120
 
 #define SIZE_RESTORED 0
 #define SIZE_MINIMIZED 1
@@ -232,8 +240,11 @@ struct MINMAXINFO {
 #define WS_THICKFRAME 0x00040000L
 #define WS_MINIMIZEBOX 0x00020000L
 #define WS_MAXIMIZEBOX 0x00010000L
+#define WS_GROUP 0x00020000L
+#define WS_TABSTOP 0x00010000L
 #define WS_OVERLAPPEDWINDOW (WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX)
 #define WS_EX_TOPMOST 0x00000008L
+#define WS_EX_CLIENTEDGE 0x00000200L
 
 #define CW_USEDEFAULT ((int)0x80000000)
 
@@ -266,6 +277,7 @@ struct MINMAXINFO {
 #define IDI_APPLICATION ((LPCSTR)(ULONG_PTR)32512)
 #define IDC_ARROW ((LPCSTR)(ULONG_PTR)32512)
 #define MAKEINTRESOURCEA(i) ((LPSTR)(ULONG_PTR)((WORD)(i)))
+#define IS_INTRESOURCE(r) ((((ULONG_PTR)(r)) >> 16) == 0)
 #define BLACK_BRUSH 4
 #define IMAGE_ICON 1
 #define LR_DEFAULTCOLOR 0x0000
@@ -281,6 +293,9 @@ struct MINMAXINFO {
 #define IDOK 1
 #define IDCANCEL 2
 
+#define SM_CXSCREEN 0
+#define SM_CYSCREEN 1
+
 // Virtual keys the engine and game read.
 #define VK_BACK 0x08
 #define VK_TAB 0x09
@@ -292,6 +307,10 @@ struct MINMAXINFO {
 #define VK_CAPITAL 0x14
 #define VK_ESCAPE 0x1B
 #define VK_SPACE 0x20
+#define VK_PRIOR 0x21
+#define VK_NEXT 0x22
+#define VK_END 0x23
+#define VK_HOME 0x24
 #define VK_LEFT 0x25
 #define VK_UP 0x26
 #define VK_RIGHT 0x27
@@ -418,6 +437,132 @@ protected:
 };
 typedef IUnknown* LPUNKNOWN;
 
+// Dialog boxes and their controls.
+#define DS_SETFONT 0x0040L
+#define DS_MODALFRAME 0x0080L
+#define DS_CENTER 0x0800L
+
+#define WC_BUTTONA "Button"
+#define WC_STATICA "Static"
+#define BS_PUSHBUTTON 0x0000L
+#define BS_DEFPUSHBUTTON 0x0001L
+#define BS_CHECKBOX 0x0002L
+#define BS_AUTOCHECKBOX 0x0003L
+#define BS_GROUPBOX 0x0007L
+#define BS_TYPEMASK 0x000FL
+#define BM_GETCHECK 0x00F0
+#define BM_SETCHECK 0x00F1
+#define BM_GETSTATE 0x00F2
+#define BM_CLICK 0x00F5
+#define BST_UNCHECKED 0x0000
+#define BST_CHECKED 0x0001
+#define BST_PUSHED 0x0004
+#define BST_FOCUS 0x0008
+#define BN_CLICKED 0
+
+#define DM_GETDEFID (WM_USER + 0)
+#define DC_HASDEFID 0x534B
+#define DLGC_WANTARROWS 0x0001
+#define DLGC_WANTTAB 0x0002
+#define DLGC_WANTALLKEYS 0x0004
+#define DLGC_DEFPUSHBUTTON 0x0010
+#define DLGC_UNDEFPUSHBUTTON 0x0020
+#define DLGC_STATIC 0x0100
+#define DLGC_BUTTON 0x2000
+
+// Notifications (WM_NOTIFY: wParam the control id, lParam the NMHDR).
+struct NMHDR {
+    HWND hwndFrom;
+    UINT_PTR idFrom;
+    UINT code;
+};
+typedef NMHDR* LPNMHDR;
+
+// The common controls' list view (report view only).
+#define WC_LISTVIEWA "SysListView32"
+#define LVS_REPORT 0x0001
+#define LVS_SINGLESEL 0x0004
+#define LVS_SHOWSELALWAYS 0x0008
+#define LVS_EX_GRIDLINES 0x00000001
+#define LVS_EX_FULLROWSELECT 0x00000020
+
+#define LVIF_TEXT 0x0001
+#define LVIF_IMAGE 0x0002
+#define LVIF_PARAM 0x0004
+#define LVIF_STATE 0x0008
+#define LVIS_FOCUSED 0x0001
+#define LVIS_SELECTED 0x0002
+#define LVNI_ALL 0x0000
+#define LVNI_FOCUSED 0x0001
+#define LVNI_SELECTED 0x0002
+#define LVCF_FMT 0x0001
+#define LVCF_WIDTH 0x0002
+#define LVCF_TEXT 0x0004
+#define LVCF_SUBITEM 0x0008
+#define LVCFMT_LEFT 0x0000
+#define LVCFMT_RIGHT 0x0001
+#define LVCFMT_CENTER 0x0002
+
+#define LVM_FIRST 0x1000
+#define LVM_GETITEMCOUNT (LVM_FIRST + 4)
+#define LVM_GETITEMA (LVM_FIRST + 5)
+#define LVM_SETITEMA (LVM_FIRST + 6)
+#define LVM_INSERTITEMA (LVM_FIRST + 7)
+#define LVM_DELETEITEM (LVM_FIRST + 8)
+#define LVM_DELETEALLITEMS (LVM_FIRST + 9)
+#define LVM_GETNEXTITEM (LVM_FIRST + 12)
+#define LVM_GETSTRINGWIDTHA (LVM_FIRST + 17)
+#define LVM_ENSUREVISIBLE (LVM_FIRST + 19)
+#define LVM_GETCOLUMNA (LVM_FIRST + 25)
+#define LVM_SETCOLUMNA (LVM_FIRST + 26)
+#define LVM_INSERTCOLUMNA (LVM_FIRST + 27)
+#define LVM_GETCOLUMNWIDTH (LVM_FIRST + 29)
+#define LVM_SETCOLUMNWIDTH (LVM_FIRST + 30)
+#define LVM_GETTOPINDEX (LVM_FIRST + 39)
+#define LVM_GETCOUNTPERPAGE (LVM_FIRST + 40)
+#define LVM_SETITEMSTATE (LVM_FIRST + 43)
+#define LVM_GETITEMSTATE (LVM_FIRST + 44)
+#define LVM_GETITEMTEXTA (LVM_FIRST + 45)
+#define LVM_SETITEMTEXTA (LVM_FIRST + 46)
+#define LVM_SETEXTENDEDLISTVIEWSTYLE (LVM_FIRST + 54)
+#define LVM_GETEXTENDEDLISTVIEWSTYLE (LVM_FIRST + 55)
+
+#define LVN_FIRST (0U - 100U)
+#define LVN_ITEMCHANGED (LVN_FIRST - 1)
+
+struct LVITEMA {
+    UINT mask;
+    int iItem;
+    int iSubItem;
+    UINT state;
+    UINT stateMask;
+    LPSTR pszText;
+    int cchTextMax;
+    int iImage;
+    LPARAM lParam;
+    int iIndent;
+};
+struct LVCOLUMNA {
+    UINT mask;
+    int fmt;
+    int cx;
+    LPSTR pszText;
+    int cchTextMax;
+    int iSubItem;
+};
+// Sent with LVN_ITEMCHANGED for each item whose state changed; iItem -1 when every item changed at once.
+struct NMLISTVIEW {
+    NMHDR hdr;
+    int iItem;
+    int iSubItem;
+    UINT uNewState;
+    UINT uOldState;
+    UINT uChanged;
+    POINT ptAction;
+    LPARAM lParam;
+};
+typedef NMLISTVIEW* LPNMLISTVIEW;
+
 // Keyboard layout.
 #define MAPVK_VK_TO_VSC 0
 #define MAPVK_VSC_TO_VK 1
@@ -479,6 +624,19 @@ BOOL ScreenToClient(HWND hwnd, POINT* point);
 
 int MessageBoxA(HWND hwnd, LPCSTR text, LPCSTR caption, UINT type);
 
+// Modal dialogs from the templates registered with compat::RegisterDialogTemplate. DialogBoxParamA
+// returns the EndDialog result, or -1 when the template is unknown or there is no way to run it (no
+// display and no scripted input). Closing the program (WM_QUIT) leaves the dialog with IDCANCEL.
+INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND parent, DLGPROC proc, LPARAM initParam);
+BOOL EndDialog(HWND dialog, INT_PTR result);
+HWND GetDlgItem(HWND dialog, int id);
+int GetDlgCtrlID(HWND control);
+BOOL CheckDlgButton(HWND dialog, int id, UINT check);
+UINT IsDlgButtonChecked(HWND dialog, int id);
+HWND GetActiveWindow();
+// The screen's size as the display reports it; 0 without one.
+int GetSystemMetrics(int index);
+
 HHOOK SetWindowsHookExA(int idHook, HOOKPROC proc, HINSTANCE instance, DWORD threadId);
 BOOL UnhookWindowsHookEx(HHOOK hook);
 LRESULT CallNextHookEx(HHOOK hook, int code, WPARAM wParam, LPARAM lParam);
@@ -522,3 +680,34 @@ BOOL CreateProcessA(LPCSTR application, LPSTR commandLine, SECURITY_ATTRIBUTES* 
 BOOL CloseHandle(HANDLE handle);
 
 } // extern "C"
+
+// Dialog templates. There are no resource files here: a program describes each dialog resource in code
+// and registers it under its resource id, which DialogBoxParamA then takes (MAKEINTRESOURCEA(id)).
+// Positions and sizes are in dialog units; styles and class names are those of a resource script
+// (WC_BUTTONA with BS_* styles, WC_STATICA, WC_LISTVIEWA with LVS_* styles). Child controls are always
+// WS_CHILD | WS_VISIBLE; they come in tab order.
+namespace compat {
+
+struct DialogItemTemplate {
+    LPCSTR className;
+    LPCSTR text;
+    int id;
+    DWORD style;
+    DWORD exStyle;
+    short x, y, cx, cy;
+};
+
+struct DialogTemplate {
+    DWORD style;
+    short cx, cy;
+    LPCSTR caption;
+    LPCSTR fontName; // the layout keeps the metrics of its own font whatever is named
+    WORD pointSize;
+    const DialogItemTemplate* items;
+    int itemCount;
+};
+
+// Copies the template; a second registration under the same id replaces the first.
+bool RegisterDialogTemplate(WORD resourceId, const DialogTemplate& dialog);
+
+} // namespace compat

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -144,8 +145,20 @@ void SdlCallback(void*, Uint8* stream, int bytes)
     Render(reinterpret_cast<int16_t*>(stream), bytes / int(2 * sizeof(int16_t)));
 }
 
+// A program that exits with a device still open would have the audio thread mixing over the voice
+// list while static destruction frees it: the device closes first.
+void CloseSdlAtExit()
+{
+    if (g_sdlDevice) {
+        SDL_CloseAudioDevice(g_sdlDevice);
+        g_sdlDevice = 0;
+    }
+}
+
 bool OpenSdl(const char** why)
 {
+    static const bool closesAtExit = std::atexit(CloseSdlAtExit) == 0;
+    (void)closesAtExit;
     if (!compat::sdl::EnsureSubsystem(SDL_INIT_AUDIO)) {
         *why = SDL_GetError();
         return false;

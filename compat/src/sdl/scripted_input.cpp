@@ -51,6 +51,7 @@ struct Script {
 
 std::unique_ptr<Script> g_script;
 bool g_started = false;
+DWORD (*g_clock)() = GetTickCount; // for a script still to be loaded
 
 bool ParseNumber(const std::string& text, long low, long high, int* out)
 {
@@ -406,7 +407,17 @@ void StartScriptedInput()
     g_started = true;
     const char* path = std::getenv("COMPAT_SCRIPTED_INPUT");
     if (path && *path)
-        LoadScriptedInput(path, nullptr);
+        LoadScriptedInput(path, g_clock);
+}
+
+void SetScriptedInputClock(DWORD (*clock)())
+{
+    g_clock = clock ? clock : GetTickCount;
+    if (!g_script)
+        return;
+    const DWORD elapsed = g_script->clock() - g_script->start;
+    g_script->clock = g_clock;
+    g_script->start = g_clock() - elapsed;
 }
 
 void StopScriptedInput()
@@ -415,6 +426,8 @@ void StopScriptedInput()
         DetachAll(*g_script);
     g_script.reset();
 }
+
+bool HasScriptedInput() { return g_script != nullptr; }
 
 bool ScriptedPadRumble(int pad, WORD* low, WORD* high)
 {

@@ -27,10 +27,15 @@ namespace compat::sdl {
 void StartScriptedInput();
 // Injects the events that are due. The router calls it each time it pumps, before SDL's own events.
 void PollScriptedInput();
+// True while a script is loaded.
+bool HasScriptedInput();
 
 // Tests: replaces any script with the one in `path` (false when it cannot be read), on this clock
 // (GetTickCount when null).
 bool LoadScriptedInput(const char* path, DWORD (*clock)());
+// Moves the script, running or still to come, onto another clock (GetTickCount when null). A running
+// script goes on from where it was: time already elapsed is kept, what follows is counted on the new clock.
+void SetScriptedInputClock(DWORD (*clock)());
 // Tests: forgets the script and its devices.
 void StopScriptedInput();
 // Tests: the last vibration (low- and high-frequency motor) asked of a scripted pad; false when the

@@ -39,6 +39,8 @@ class SdlWindowBackend final : public WindowBackend {
 public:
     void Created(Window& w) override
     {
+        if (w.style & WS_CHILD)
+            return; // controls are drawn by their top-level window
         LONG width, height;
         ClientSizeOf(w, &width, &height);
         Uint32 flags = SDL_WINDOW_OPENGL | (w.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN);

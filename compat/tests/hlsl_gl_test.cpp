@@ -5,6 +5,7 @@
 #include "compat/d3d9hooks.h"
 #include "compat/d3dx9.h"
 #include "compat/shaderblob.h"
+#include "device_fixture.h"
 #include "hlsl_texts.h"
 #include "test_colour.h"
 #include "test_window.h"
@@ -27,28 +28,9 @@ struct Vertex {
 constexpr UINT kSize = 64;
 constexpr D3DCOLOR kClear = 0xFF202020;
 
-class HlslGL : public ::testing::Test {
+class HlslGL : public DeviceTest {
 protected:
-    void SetUp() override
-    {
-        compat::d3d9::SetBackend(compat::d3d9::Backend::GL);
-        d3d = Direct3DCreate9(D3D_SDK_VERSION);
-        ASSERT_NE(d3d, nullptr);
-        window = MakeTestWindow(0x90CE0000u, kSize, kSize);
-        D3DPRESENT_PARAMETERS p = WindowedParams(window, true, kSize, kSize);
-        ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &device),
-                  D3D_OK);
-    }
-    void TearDown() override
-    {
-        if (device) {
-            EXPECT_EQ(device->Release(), 0u);
-        }
-        if (d3d)
-            d3d->Release();
-        if (window)
-            DestroyWindow(window);
-    }
+    void SetUp() override { OpenDevice(compat::d3d9::Backend::GL, 0x90CE0000u, kSize, kSize, true); }
 
     ID3DXBuffer* CompileCode(const std::string& text, const char* profile)
     {
@@ -62,20 +44,6 @@ protected:
         }
         return code;
     }
-
-    D3DCOLOR Pixel(UINT x, UINT y)
-    {
-        IDirect3DSurface9* back = nullptr;
-        device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
-        D3DCOLOR c = 0;
-        EXPECT_TRUE(compat::d3d9::ReadPixel(back, x, y, &c));
-        back->Release();
-        return c;
-    }
-
-    IDirect3D9* d3d = nullptr;
-    IDirect3DDevice9* device = nullptr;
-    HWND window = nullptr;
 };
 
 // Column k of a row-vector matrix as the engine uploads it (transposed): register k.

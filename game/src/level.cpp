@@ -1,7 +1,10 @@
 #include "level.h"
 
+#include "cameradesc.h"
+#include "descriptions.h"
 #include "gamedata.h"
 #include "gamedatahooks.h"
+#include "texturecache.h"
 #include "trackdesc.h"
 
 #include "kelvane/iff/lexception.h"
@@ -21,6 +24,12 @@ namespace Kelvane_lib {
 namespace {
 
 LevelHooks g_levelHooks;
+
+constexpr int kSkySegments = 48;
+constexpr int kSkyRings = 24;
+constexpr float kSkyInset = 2.0f;
+// The cameras' far plane when the camera table is empty (its key's default).
+constexpr float kDefaultBackPlane = 1500.0f;
 
 // True when the track data file and the track scene are both loose files and the scene was written
 // after the data: the data no longer describes the scene.
@@ -76,8 +85,13 @@ lString Level::GetDataPath(const LevelDesc& desc) { return desc.sectionName + lS
 Level::Level(LevelDesc* desc) : m_pDesc(desc)
 {
     m_skyLight.Clear();
+    // The dome stays inside the far plane of the cameras, so the view never clips it.
+    const CameraDesc* camera = GameData::GetCameraCount() > 0 ? GameData::GetCameraDesc(0) : nullptr;
+    const float far = camera ? camera->fBackPlane : kDefaultBackPlane;
+    m_pSkyDome = lSharedPtr<SkyDome>(new SkyDome(kSkySegments, kSkyRings, far - kSkyInset));
     if (!desc)
         return;
+    m_pSkyTexture = GameData::GetTexture(desc->skyDomeName.CStr());
     const lString path = GetDataPath(*desc);
     if (!Load(path.CStr())) {
         lPrintf("%s failed to load, building data\n", path.CStr());
@@ -90,7 +104,12 @@ Level::Level(LevelDesc* desc) : m_pDesc(desc)
     MarkFoliage();
 }
 
-Level::~Level() { Clear(); }
+Level::~Level()
+{
+    m_pSkyTexture = RcPtr<lrTextureResourcePC>();
+    m_pSkyDome = lSharedPtr<SkyDome>();
+    Clear();
+}
 
 void Level::Clear()
 {

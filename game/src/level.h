@@ -4,16 +4,18 @@
 // data file "<section name>.pc.trk": read when it can be, otherwise built from the track scene and
 // written, so the slow build runs once per track.
 //
-// Drawing (the sky dome, its texture, the mesh renderer) joins with the draw path; the culling walk
-// that decides what is drawn is here and hands each mesh to a caller's function.
+// The sky dome and its texture are made with the level, never stored in the file. Render draws the
+// sky and then what the culling walk picks for the current view.
 #pragma once
 
+#include "skydome.h"
 #include "tracksplines.h"
 
 #include "kelvane/containers/larray.h"
 #include "kelvane/containers/lsharedptr.h"
 #include "kelvane/containers/lstring.h"
 #include "kelvane/math/lmmatrix.h"
+#include "kelvane/render/lrtextureresourcepc.h"
 #include "kelvane/scene/lscenemesh.h"
 #include "kelvane/scene/lsphericalharmonics.h"
 
@@ -27,6 +29,7 @@ class lMeshGeom;
 class lOldArchive;
 class lSceneCamera;
 class lSceneLight;
+struct lSceneMeshRenderOptions;
 
 // One box of the drawing tree. A box with both children 0 is a leaf; an inner box's first indices
 // are its first child's and its counts its children's sums.
@@ -154,6 +157,13 @@ public:
     const lArray<lSharedPtr<lSceneLight>>& GetLights() const { return m_lights; }
     const lArray<lSharedPtr<lAnimNode>>& GetLightNodes() const { return m_lightNodes; }
 
+    // The sky dome, then the level for the current view and projection of the renderer: opaque meshes
+    // with the level's flag word, blended ones after them without depth writes. The options' flag word
+    // is restored afterwards and their draw kind left at 0.
+    void Render(lSceneMeshRenderOptions& options);
+    SkyDome* GetSkyDome() const { return m_pSkyDome.Get(); }
+    const RcPtr<lrTextureResourcePC>& GetSkyTexture() const { return m_pSkyTexture; }
+
     // The culling walk of one view: the camera's track distance picks a window of +-200 m along the
     // track (none with the track's bNoTCull), boxes outside it or outside the frustum are skipped,
     // opaque meshes are drawn at once and blended ones after all of them. Counts the statistics.
@@ -203,6 +213,8 @@ private:
     SplineSearchState m_cameraTrackState;
     float m_fDrawnMin = 0.0f;
     float m_fDrawnMax = 0.0f;
+    lSharedPtr<SkyDome> m_pSkyDome;
+    RcPtr<lrTextureResourcePC> m_pSkyTexture;
 };
 
 // A box's record in the track data file: 108 bytes.

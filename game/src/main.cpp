@@ -9,6 +9,7 @@
 #include "mainloop.h"
 #include "menudrawservices.h"
 #include "menulink.h"
+#include "racedraw.h"
 #include "worldlink.h"
 #include "modedialog.h"
 #include "soundmanager.h"
@@ -72,6 +73,7 @@ int main(int argc, char** argv, char** /*envp*/)
     RegisterMenuLink();
     RegisterModeDialog();
     RegisterWorldLink();
+    RegisterRaceDrawing();
     const StartOptions options = ScanStartOptions(argc, argv);
     if (options.m_bNoMenu && GetGameLinks().setMenuOverride)
         GetGameLinks().setMenuOverride(0, 0);

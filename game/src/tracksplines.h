@@ -79,6 +79,9 @@ void ReverseSpline(lmSplineTCB* line);
 
 // Surface snapping against the collision geometry.
 bool CastToSurface(lmGeom* collision, const lmVector3& point, lmVector3& hit);
+// The placement of a ray geometry (which runs along its third row) from the point straight down
+// (dirY -1) or up (dirY 1).
+lmMatrix4 VerticalRayPlacement(const lmVector3& point, float dirY);
 bool CollapsePoint(const lmVector3& point, lmGeom* collision, lmVector3& hit);
 void CollapseSpline(lmSplineTCB* line, lmGeom* collision);
 

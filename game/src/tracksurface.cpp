@@ -22,16 +22,7 @@ bool CastVertical(lmGeom* collision, const lmVector3& point, float dirY, bool ne
 {
     lmRayGeom ray;
     ray.m_fLength = kRayLength;
-    lmMatrix4 M;
-    lmMatrix4::Identity(M);
-    // Row 2 carries the ray's direction, row 3 its origin.
-    M[1][1] = 0.0f;
-    M[1][2] = dirY;
-    M[2][1] = dirY;
-    M[2][2] = 0.0f;
-    M[3][0] = point.x;
-    M[3][1] = point.y;
-    M[3][2] = point.z;
+    const lmMatrix4 M = VerticalRayPlacement(point, dirY);
     lmMatrix4 identity;
     lmMatrix4::Identity(identity);
 
@@ -66,6 +57,21 @@ lmVector3 UnitFromTo(const lmVector3& from, const lmVector3& to)
 }
 
 } // namespace
+
+lmMatrix4 VerticalRayPlacement(const lmVector3& point, float dirY)
+{
+    lmMatrix4 M;
+    lmMatrix4::Identity(M);
+    // Row 2 carries the ray's direction, row 3 its origin.
+    M[1][1] = 0.0f;
+    M[1][2] = dirY;
+    M[2][1] = dirY;
+    M[2][2] = 0.0f;
+    M[3][0] = point.x;
+    M[3][1] = point.y;
+    M[3][2] = point.z;
+    return M;
+}
 
 bool CastToSurface(lmGeom* collision, const lmVector3& point, lmVector3& hit)
 {

@@ -1,5 +1,7 @@
 #include "vehicle.h"
 
+#include "groundshadow.h"
+#include "particlesystem.h"
 #include "player.h"
 #include "raceangles.h"
 #include "raceworld.h"
@@ -52,9 +54,11 @@ Vehicle::Vehicle(RaceWorld* world, VehicleDesc* desc, int32_t playerNumber)
     };
     for (int i = 0; i < kSoundCount; ++i)
         m_aSounds[kSlotOfName[i]] = SoundManager::Load(set.Get(i).CStr());
+    CreateEmitters();
     if (playerNumber == 0)
         m_pRumble = new Rumble;
     lmMatrix4::Identity(m_shrinkMatrix);
+    m_pShadow = new GroundShadow(world);
     m_pPhysics = new VehiclePhysics(world, desc);
     lmMatrix4 identity;
     lmMatrix4::Identity(identity);
@@ -73,6 +77,9 @@ Vehicle::~Vehicle()
         m_pRumble->Stop();
         delete m_pRumble;
     }
+    delete m_pShadow;
+    for (ParticleSystem* emitter : m_apEmitters)
+        delete emitter;
 }
 
 lPhysicsBody* Vehicle::GetBody() const { return m_pPhysics->GetBody(); }
@@ -104,6 +111,7 @@ void Vehicle::Update(float dt, const VehicleControls& controls, bool computerSte
         m_pPhysics->Deactivate();
     UpdateSteering(dt, controls, computerSteers);
     UpdateSounds(controls);
+    UpdateParticles(dt);
     m_pPhysics->SetSteer(m_fSteer);
     m_pPhysics->SetThrottle(controls.GetAccelerate() ? 1.0f : 0.0f);
     m_pPhysics->SetBrake(controls.GetBrake() ? 1.0f : 0.0f);
@@ -319,11 +327,13 @@ void Vehicle::BumpState(int32_t other)
                                                              : VehicleAnim::kStateBumpBehind);
 }
 
-void Vehicle::GroundImpact(float depth, const lmVector3& /*point*/, const lmVector3& /*normal*/)
+void Vehicle::GroundImpact(float depth, const lmVector3& point, const lmVector3& normal)
 {
     if (m_pWorld->IsRaceOver())
         return;
     const float s = depth * 0.1f * GetSpeed();
+    if (s > 0.5f)
+        ThrowSparks(point, normal, 5.0f * s + 3.0f, 4.0f, 1.5f, s + 1.0f, 3.0f, 1.0f);
     ImpactRumble(s);
     PlayCollisionSound(s, 0.5f, 0.25f, 0.1f);
 }
@@ -335,11 +345,12 @@ void Vehicle::LandingImpact(float strength)
     PlayCollisionSound(strength, 0.5f, 0.25f, 0.1f);
 }
 
-void Vehicle::CollideRider(float strength, const lmVector3& /*point*/, const lmVector3& /*normal*/, int32_t other)
+void Vehicle::CollideRider(float strength, const lmVector3& point, const lmVector3& normal, int32_t other)
 {
     if (m_pWorld->IsRaceOver())
         return;
     const float s = strength * 0.1f * GetSpeed();
+    ThrowSparks(point, normal, 12.0f * s, 7.0f * s, 2.5f * s, 5.0f * s, 5.0f * s, 1.75f * s);
     BumpState(other);
     ImpactRumble(s);
     PlayCollisionSound(s, 0.1f, 0.05f, 0.01f);

@@ -1,8 +1,9 @@
 // Vehicle: one racer's bike and rider at run time. Each frame it turns the racer's controls into
 // steering, throttle and brake for its physics model, follows jumps and landings (wobble, camera
-// shake, landing sounds), detects skids, plays the engine, horn and skid sounds in 3-D, and drives the
-// rider animation of its description; each fixed step it steps the physics and answers chassis
-// impacts. The human racer's vehicle also owns the pad rumble.
+// shake, landing sounds), detects skids, plays the engine, horn and skid sounds in 3-D, drives its
+// exhaust, mud, spark and debris emitters and the rider animation of its description; each fixed step
+// it steps the physics and answers chassis impacts. It draws its ground shadow, model and particles.
+// The human racer's vehicle also owns the pad rumble.
 #pragma once
 
 #include "kelvane/math/lmmatrix.h"
@@ -11,10 +12,13 @@
 
 namespace Kelvane_lib {
 
+class GroundShadow;
 class lmCompositeGeom;
 class lPhysicsBody;
 class lPhysicsWorld;
+class ParticleSystem;
 class RaceWorld;
+struct lSceneMeshRenderOptions;
 class Rumble;
 class VehicleControls;
 class VehicleDesc;
@@ -82,9 +86,18 @@ public:
     void StopSounds();
     void StopRumble();
 
+    // The ground shadow (drawn without depth writes), the posed model, then the four emitters.
+    void Render(const lSceneMeshRenderOptions& options) const;
+    // Rebuilds the ground shadow around the bike; after the frame's physics.
+    void UpdateShadow(float value);
+
     VehicleDesc* GetDesc() const { return m_pDesc; }
     VehiclePhysics* GetPhysics() const { return m_pPhysics; }
     Rumble* GetRumble() const { return m_pRumble; }
+    GroundShadow* GetShadow() const { return m_pShadow; }
+    // 0 exhaust, 1 mud, 2 spark, 3 debris.
+    enum : int { kExhaust = 0, kMud, kSpark, kDebris, kEmitterCount };
+    ParticleSystem* GetEmitter(int i) const { return m_apEmitters[i]; }
     lPhysicsBody* GetBody() const;
     lmCompositeGeom* GetGeom() const;
     const lmVector3& GetPosition() const;
@@ -117,6 +130,11 @@ private:
     void UpdateSounds(const VehicleControls& controls);
     void UpdateLean(bool computerSteers);
     void UpdateKnock(float dt);
+    void CreateEmitters();
+    void UpdateParticles(float dt);
+    // Sparks and debris thrown from the point along the normal, on top of the bike's velocity.
+    void ThrowSparks(const lmVector3& point, const lmVector3& normal, float sparks, float sparkSpeed,
+                     float sparkRange, float debris, float debrisSpeed, float debrisRange);
     // The steering limit: wide for the computer, narrowing with speed for the human.
     float SteerLimit(bool computerSteers) const;
     void Place3D(int sound) const;
@@ -135,6 +153,8 @@ private:
     VehicleRandom m_random;
     Rumble* m_pRumble = nullptr;
     VehiclePhysics* m_pPhysics = nullptr;
+    GroundShadow* m_pShadow = nullptr;
+    ParticleSystem* m_apEmitters[kEmitterCount] = {};
     int m_aSounds[kSoundCount];
     float m_fStartRevs = 0.0f;
     int32_t m_iBoostRumble = -1;

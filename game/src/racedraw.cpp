@@ -1,0 +1,56 @@
+#include "racedraw.h"
+
+#include "level.h"
+#include "player.h"
+#include "vehicle.h"
+#include "worldhooks.h"
+
+namespace Kelvane_lib {
+
+namespace {
+
+void DrawLevel(Level& level, const RaceRenderOptions& race)
+{
+    lSceneMeshRenderOptions options = MeshRenderOptions(race);
+    level.Render(options);
+}
+
+void DrawPlayer(Player& player, const RaceRenderOptions& race)
+{
+    if (Vehicle* vehicle = player.GetVehicle())
+        vehicle->Render(MeshRenderOptions(race));
+}
+
+void UpdateShadow(Vehicle& vehicle, float dt) { vehicle.UpdateShadow(dt); }
+
+} // namespace
+
+lSceneMeshRenderOptions MeshRenderOptions(const RaceRenderOptions& race)
+{
+    lSceneMeshRenderOptions options;
+    options.m_uFlags = race.flags;
+    if (!race.fog) {
+        options.m_uFogMode = 0;
+        options.m_uFlags &= ~lSceneMeshRenderOptions::kFog;
+    }
+    options.m_uFogColour = race.fogColour;
+    options.m_aFogParams[0] = race.fogStart;
+    options.m_aFogParams[1] = race.fogEnd;
+    options.m_aFogParams[2] = race.fogScale;
+    options.m_aFogParams[3] = race.fogFourth;
+    options.m_Harmonics.Copy(race.harmonics);
+    options.m_pReserved = const_cast<lmVector4*>(race.shaderConstants);
+    options.m_uReserved = static_cast<uint32_t>(race.drawKind);
+    return options;
+}
+
+void RegisterRaceDrawing()
+{
+    WorldHooks hooks = GetWorldHooks();
+    hooks.drawLevel = &DrawLevel;
+    hooks.drawPlayer = &DrawPlayer;
+    hooks.updateShadow = &UpdateShadow;
+    SetWorldHooks(hooks);
+}
+
+} // namespace Kelvane_lib

@@ -1,0 +1,18 @@
+// Drawing a race with the mesh renderer: the race world's drawing hooks for the level (sky dome and
+// culled meshes), the racers' vehicles (ground shadow, model, particles) and the shadows' rebuild
+// after each frame's physics.
+#pragma once
+
+#include "kelvane/scene/lscenemeshrender.h"
+
+namespace Kelvane_lib {
+
+struct RaceRenderOptions;
+
+// The mesh renderer's options for the race view's settings: flags, fog, sky lighting, draw kind.
+lSceneMeshRenderOptions MeshRenderOptions(const RaceRenderOptions& race);
+
+// Registers the hooks into the race world's drawing; other hooks are kept.
+void RegisterRaceDrawing();
+
+} // namespace Kelvane_lib

@@ -22,9 +22,7 @@ constexpr int kChunkFrames = 1024;
 constexpr int kSdlPeriodFrames = 1024;
 
 std::mutex g_mutex;
-// Never destroyed: the game exits with the audio device open, and the audio thread may still be mixing
-// while static destructors run.
-std::vector<Voice*>& g_voices = *new std::vector<Voice*>();
+std::vector<Voice*> g_voices;
 float g_mix[2 * kChunkFrames]; // only touched under the lock, so the audio thread never allocates
 
 Output g_preferred = Output::Sdl;

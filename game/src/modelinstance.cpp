@@ -33,14 +33,17 @@ void ModelInstance::Release()
 
 void ModelInstance::Render(lSceneMeshRenderOptions& options)
 {
-    lSceneNode* root = m_scene.Get();
-    if (!root)
-        return;
+    if (lSceneNode* root = m_scene.Get())
+        DrawSceneMeshes(*root, m_transform, options);
+}
+
+void DrawSceneMeshes(lSceneNode& root, const lmMatrix4& transform, lSceneMeshRenderOptions& options)
+{
     lmMatrix4 saved, placed;
-    root->GetWorldMatrix(saved);
-    lmMatrix4::Multiply(placed, saved, m_transform);
-    root->SetWorldMatrix(placed);
-    for (lSceneNode::Iterator it(root); it.Current(); it.Next()) {
+    root.GetWorldMatrix(saved);
+    lmMatrix4::Multiply(placed, saved, transform);
+    root.SetWorldMatrix(placed);
+    for (lSceneNode::Iterator it(&root); it.Current(); it.Next()) {
         lSceneNode* node = it.Current();
         if (!node->IsKindOf(lSceneMesh::GetStaticClass()))
             continue;
@@ -50,7 +53,7 @@ void ModelInstance::Render(lSceneMeshRenderOptions& options)
         static_cast<lSceneMesh*>(node)->RenderOptions(options);
         lRender::PopMatrix();
     }
-    root->SetWorldMatrix(saved);
+    root.SetWorldMatrix(saved);
 }
 
 } // namespace Kelvane_lib

@@ -33,4 +33,7 @@ private:
     lmMatrix4 m_transform;
 };
 
+// Every mesh below the root, placed by the transform after the root's own matrix, which is kept.
+void DrawSceneMeshes(lSceneNode& root, const lmMatrix4& transform, lSceneMeshRenderOptions& options);
+
 } // namespace Kelvane_lib

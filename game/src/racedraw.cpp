@@ -1,6 +1,7 @@
 #include "racedraw.h"
 
 #include "level.h"
+#include "modelinstance.h"
 #include "player.h"
 #include "vehicle.h"
 #include "worldhooks.h"
@@ -19,6 +20,12 @@ void DrawPlayer(Player& player, const RaceRenderOptions& race)
 {
     if (Vehicle* vehicle = player.GetVehicle())
         vehicle->Render(MeshRenderOptions(race));
+}
+
+void DrawScene(lSceneNode& scene, const lmMatrix4& transform, const RaceRenderOptions& race)
+{
+    lSceneMeshRenderOptions options = MeshRenderOptions(race);
+    DrawSceneMeshes(scene, transform, options);
 }
 
 void UpdateShadow(Vehicle& vehicle, float dt) { vehicle.UpdateShadow(dt); }
@@ -49,6 +56,7 @@ void RegisterRaceDrawing()
     WorldHooks hooks = GetWorldHooks();
     hooks.drawLevel = &DrawLevel;
     hooks.drawPlayer = &DrawPlayer;
+    hooks.drawScene = &DrawScene;
     hooks.updateShadow = &UpdateShadow;
     SetWorldHooks(hooks);
 }

@@ -2,6 +2,7 @@
 
 #include "fontloader.h"
 #include "modelinstance.h"
+#include "previewlight.h"
 #include "texturecache.h"
 #include "vehicledesc.h"
 
@@ -96,28 +97,10 @@ void DrawBar(float p)
     }
 }
 
-// A directional light for one draw, and the animation node that hands it to the mesh renderer.
-struct DrawLight {
-    DrawLight(const lmVector3& towards, float grey)
-    {
-        lmMatrix4 m;
-        m.LookAt(lmVector3(0.0f, 0.0f, 0.0f), lmVector3(0.0f, 1.0f, 0.0f), towards);
-        light.m_uType = lSceneLight::kType_Directional;
-        light.m_colour[0] = light.m_colour[1] = light.m_colour[2] = grey;
-        light.m_colour[3] = 1.0f;
-        light.SetLocalMatrix(m);
-        node.m_name = light.m_name;
-        node.m_mLocal = m;
-        node.m_pSceneNode = &light;
-    }
-    lSceneLight light;
-    lAnimNode node;
-};
-
 void DrawCup(ModelInstance& cup)
 {
-    DrawLight front(lmVector3(0.0f, 0.0f, 1.0f), 1.0f);
-    DrawLight side(lmVector3(-1.0f, -3.0f, 1.0f), 0.8f);
+    PreviewLight front(lmVector3(0.0f, 0.0f, 1.0f), 1.0f);
+    PreviewLight side(lmVector3(-1.0f, -3.0f, 1.0f), 0.8f);
     lSceneMeshRenderOptions options;
     options.m_Lights.Append(&front.node);
     options.m_Lights.Append(&side.node);
@@ -128,9 +111,7 @@ void DrawCup(ModelInstance& cup)
 void DrawVehicle(VehicleDesc& vehicle, bool withCup)
 {
     lSceneMeshRenderOptions options;
-    options.m_Harmonics.Clear();
-    options.m_Harmonics.AddDirectional(lmVector3(1.0f, 1.0f, -1.0f), lmVector3(1.0f, 1.0f, 1.0f));
-    options.m_Harmonics.AddDirectional(lmVector3(-1.0f, 1.0f, -1.0f), lmVector3(1.0f, 1.0f, 1.0f));
+    SetPreviewHarmonics(options, false);
     options.m_uFlags = 0x200013;
     const lmVector3 at(withCup ? 3.0f : 2.5f, 0.5f, 5.0f);
     vehicle.PoseForMenu(options, Placement(lmVector3(0.0f, -2.0943952f, 0.0f), at));

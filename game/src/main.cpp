@@ -7,6 +7,7 @@
 #include "gamedata.h"
 #include "gamelinks.h"
 #include "mainloop.h"
+#include "menudrawservices.h"
 #include "menulink.h"
 #include "racedraw.h"
 #include "worldlink.h"
@@ -99,6 +100,7 @@ int main(int argc, char** argv, char** /*envp*/)
     lAudio::DeviceCreate(0, 0, lRender::GetWindow());
 
     RegisterDataServices();
+    RegisterMenuDrawing();
     AppFrame::ConnectLoadingScreen();
     SoundManager::SetPreloadHook();
     GameData::Init("");

@@ -17,6 +17,7 @@ namespace Kelvane_lib {
 
 class Confetti;
 class lConfig;
+class lrFont;
 struct MenuResources; // owned by the resource loader (MenuServices)
 
 // One block of the credits page.
@@ -180,6 +181,21 @@ public:
 
     // Resources (menuresources.cpp): what is not drawing runs here; the loading is a service.
     void LoadResources();
+
+    // Drawing (menurender*.cpp, menupreview.cpp): one frame of the front end, drawn from the fields
+    // below; it advances only the page fade, the fade-in alpha, the credits' restart and the popup
+    // timers of a disconnected pad.
+    void Render();
+    // The text on a translucent panel, in the font's colour and scale.
+    void DrawBoxedText(lrFont* font, float x, float y, const char* text);
+    void DrawPageTransition();
+    void DrawTrackImage(int track, float spin);
+    void DrawCupCarousel(int cup, float angle, float spin);
+    void DrawCupModel(int cup, float yaw, float distance, bool behind);
+    void DrawVehicleCarousel(int vehicle, float angle, float spin);
+    void DrawVehicleModel(int vehicle, float yaw, float distance, bool behind);
+    void DrawCompleteModel(float angle);
+    void DrawLockModel();
 
     void PlaySound(MenuSound sound) const;
     bool IsMainPageCurrent() const { return m_pCurrentPage == &g_mainPage; }

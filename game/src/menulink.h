@@ -13,8 +13,7 @@ public:
     MenuState GetPrevState() override { return m_menu.m_prevState; }
     void SetState(MenuState state) override { m_menu.SetState(state); }
     void Update(float dt) override { m_menu.Update(dt); }
-    // The menu's drawing is not built yet.
-    void Render() override {}
+    void Render() override { m_menu.Render(); }
 
     void ShowDisconnected() override { m_menu.ShowDisconnected(); }
     void HideDisconnected() override { m_menu.HideDisconnected(); }

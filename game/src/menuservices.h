@@ -100,13 +100,14 @@ struct MenuServices {
     // Loading screen: what it shows of the race about to be built.
     void (*setupLoadingScreen)(const Menu& menu, const LoadingScreenChoice& choice) = nullptr;
 
-    // Confetti showers: placed at creation (radians), cleared, launched, stepped; live pieces.
+    // Confetti showers: placed at creation (radians), cleared, launched, stepped; live pieces; drawn.
     Confetti* (*createConfetti)(const lmVector3& position, const lmVector3& angles) = nullptr;
     void (*destroyConfetti)(Confetti* shower) = nullptr;
     void (*clearConfetti)(Confetti* shower) = nullptr;
     void (*spawnConfetti)(Confetti* shower) = nullptr;
     void (*updateConfetti)(Confetti* shower, float dt) = nullptr;
     int (*liveConfetti)(Confetti* shower) = nullptr;
+    void (*renderConfetti)(Confetti* shower) = nullptr;
 
     // Resources the renderer draws with: the font and button icons (at construction), the screens,
     // images, models and the four late sounds behind the loading screen (the first return to the

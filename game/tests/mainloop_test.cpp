@@ -3,6 +3,7 @@
 #include "gameclock.h"
 #include "gamefakes.h"
 #include "mainloop.h"
+#include "recordedsurface.h"
 #include "tempdir.h"
 
 #include "kelvane/render/lrender.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 using namespace Kelvane_lib;
@@ -27,17 +29,7 @@ class MainLoopTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        compat::d3d9::SetBackend(compat::d3d9::Backend::Recording);
-        CapturedOutput([] { lRender::Init(); });
-        lrSurfaceDesc desc;
-        desc.m_uWidth = 800;
-        desc.m_uHeight = 600;
-        desc.m_uColourBits = 24;
-        desc.m_uDepthBits = 16;
-        desc.m_uStencilBits = 1;
-        desc.m_uFlags = lrSurfaceDesc::kWindowed;
-        desc.m_pTitle = "Skarn Frenzy";
-        CapturedOutput([&] { lRender::SurfaceCreate(desc); });
+        surface.emplace();
         compat::SetForeground(lRender::GetWindow());
         lInput::SetCurrent(&input);
         UseQuickMusicFades();
@@ -55,7 +47,7 @@ protected:
         lInput::SetCurrent(nullptr);
         compat::SetKeyDown(VK_LMENU, false);
         compat::SetKeyDown(VK_RMENU, false);
-        CapturedOutput([] { lRender::Release(); });
+        surface.reset();
     }
 
     FakeMenu& Menu() { return *static_cast<FakeMenu*>(game->GetMenu()); }
@@ -79,6 +71,7 @@ protected:
     }
 
     FakeInput input;
+    std::optional<Kelvane_lib::test::RecordedSurface> surface;
     Game* game = nullptr;
     MainLoopState state;
 };

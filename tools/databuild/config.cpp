@@ -6,6 +6,8 @@
 #include "kelvane/config/lconfigfile.h"
 
 #include <cstring>
+#include <string>
+#include <utility>
 
 namespace databuild {
 
@@ -23,8 +25,35 @@ void PutColour(std::vector<IniKey>& keys, const char* prefix, int r, int g, int 
     keys.push_back({std::string(prefix) + "B", std::to_string(b)});
 }
 
-// A page's title and its items' labels: the game's own built-in labels, so that every item has one.
-// A popup whose first line is not built in gets it from the file.
+// The line shown under the list for the highlighted item; an item without one shows nothing (a missing
+// key would show the game's "no data").
+const char* Description(const std::string& label)
+{
+    static const std::pair<const char*, const char*> kDescriptions[] = {
+        {"Continue Game", "Carry on from the last save"},
+        {"New Game", "Start a new season"},
+        {"Rankings", "The best times and the cup standings"},
+        {"Options", "Sound, controls, rumble, load and save"},
+        {"Quit", "Leave the game"},
+        {"Tournament", "Race a cup of tracks for the trophy"},
+        {"Time Trial", "Ride alone against the clock"},
+        {"Quick Race", "One race on any open track"},
+        {"Music Volume", "How loud the music plays"},
+        {"Sound Volume", "How loud the effects play"},
+        {"Control Config", "Choose the keys and buttons"},
+        {"Rumble", "Pad vibration on or off"},
+        {"Load", "Load the saved game"},
+        {"Save", "Save the game now"},
+        {"Credits", "Who made the game"},
+    };
+    for (const auto& [name, text] : kDescriptions)
+        if (label == name)
+            return text;
+    return "";
+}
+
+// A page's title and its items' labels: the game's own built-in labels, so that every item has one,
+// with a description each. A popup whose first line is not built in gets it from the file.
 IniSection Page(const char* name, const char* title, const char* firstLine = nullptr)
 {
     IniSection s{name, {{"title", title}}};
@@ -36,6 +65,7 @@ IniSection Page(const char* name, const char* title, const char* firstLine = nul
             const char* text = i == 0 && firstLine ? firstLine : label.CStr();
             if (*text)
                 s.keys.push_back({"itemName" + std::to_string(i), text});
+            s.keys.push_back({"itemDescription" + std::to_string(i), Description(text)});
         }
     }
     return s;

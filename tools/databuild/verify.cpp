@@ -688,7 +688,7 @@ void Checker::Menu()
         Sound(config.GetString("default", key, ""), std::string("menu.ini ") + key);
     Font(config.GetString("default", "font", ""));
     // Every page the game can show has its section, and each item of a page read from the file
-    // needs its label there, or it shows "no data".
+    // needs its label and its description there, or it shows "no data".
     for (const MenuPageSection& section : g_menuPageSections) {
         const bool shown = section.page->kind != MenuPage_Popup ||
                            std::any_of(std::begin(kShownPopups), std::end(kShownPopups),
@@ -699,8 +699,9 @@ void Checker::Menu()
         if (!present)
             continue;
         for (int i = 0; i < section.page->itemCount; ++i)
-            if (!config.HasKey(section.name, ("itemName" + std::to_string(i)).c_str()))
-                Problem("menu.ini: page ", section.name, " has no itemName", i);
+            for (const char* key : {"itemName", "itemDescription"})
+                if (!config.HasKey(section.name, (key + std::to_string(i)).c_str()))
+                    Problem("menu.ini: page ", section.name, " has no ", key, i);
     }
     lConfigFile credits;
     ReadConfig("config/credits.ini", credits);

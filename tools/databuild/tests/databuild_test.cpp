@@ -459,6 +459,9 @@ TEST_F(Verifier, FindsBrokenData)
          "names no texture"},
         {"a page lacks an item label", false, [](const std::string& d) { DropKey(d + "config/menu.ini", "itemName4"); },
          "page main has no itemName4"},
+        {"a page lacks an item description", false,
+         [](const std::string& d) { DropKey(d + "config/menu.ini", "itemDescription2"); },
+         "page main has no itemDescription2"},
         {"the bike's animation does not match it", false,
          [](const std::string& d) {
              EditScene(d + "3d/bikes/demobike.scn", [](lSceneNode* root) { FindNode(root, "Frame")->m_name = "Body"; });

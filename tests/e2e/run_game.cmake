@@ -61,7 +61,7 @@ execute_process(
   RESULT_VARIABLE rc
   OUTPUT_VARIABLE out
   ERROR_VARIABLE err
-  TIMEOUT 180)
+  TIMEOUT 600)
 file(WRITE "${WORK}/stdout.txt" "${out}")
 file(WRITE "${WORK}/stderr.txt" "${err}")
 

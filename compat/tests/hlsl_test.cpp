@@ -135,6 +135,15 @@ TEST(HlslCompiler, DamagedTextsFailWithAMessage)
         bomb += "#define M" + std::to_string(i + 1) + " M" + std::to_string(i) + " M" + std::to_string(i) + "\n";
     texts.push_back(bomb + "M30\n");
     texts.push_back("#define A B\n#define B A\nA\n");
+    // Macros that expand to nothing keep no token, yet nesting them multiplies the work.
+    std::string empty = "#define E0\n";
+    for (int i = 1; i <= 6; ++i) {
+        empty += "#define E" + std::to_string(i);
+        for (int k = 0; k < 64; ++k)
+            empty += " E" + std::to_string(i - 1);
+        empty += "\n";
+    }
+    texts.push_back(empty + "E6\n");
     uint32_t seed = 12345;
     for (int n = 0; n < 200; ++n) {
         std::string noise(static_cast<size_t>(n * 7), ' ');

@@ -8,11 +8,13 @@
 #include "level.h"
 #include "loadingscreen.h"
 #include "menuservices.h"
+#include "sceneloader.h"
 #include "splashscreen.h"
 #include "texturecache.h"
 #include "trackdesc.h"
 #include "vehicledesc.h"
 #include "vehiclemodel.h"
+#include "worldhooks.h"
 
 #include "kelvane/render/lrfont.h"
 
@@ -76,6 +78,11 @@ void RegisterDataServices()
     LevelHooks level = Level::GetHooks();
     level.bindTexture = &BindLevelTexture;
     Level::SetHooks(level);
+
+    // Pickups and props load their scenes with their textures bound, as every other model does.
+    WorldHooks world = GetWorldHooks();
+    world.getScene = &GameData::GetScene;
+    SetWorldHooks(world);
 
     MenuServices menu = GetMenuServices();
     menu.setupLoadingScreen = &SetupLoadingScreen;

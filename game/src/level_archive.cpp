@@ -13,6 +13,7 @@
 #include "kelvane/scene/lscenenodes.h"
 
 #include <initializer_list>
+#include <vector>
 
 namespace Kelvane_lib {
 
@@ -88,6 +89,9 @@ void SerializeMeshes(lOldArchive& archive, lArray<lSceneMesh*>& list, int progre
 }
 
 bool RangeInside(uint32_t first, uint32_t count, int size) { return uint64_t(first) + count <= uint64_t(size); }
+
+// Deeper than any tree the build makes over a track's meshes.
+constexpr int32_t kMaxBoxDepth = 512;
 
 // Children come after their parent in the list, so walking the tree always ends.
 bool ChildInside(int32_t child, int self, int size) { return child == 0 || (child > self && child < size); }
@@ -273,10 +277,25 @@ bool Level::Validate() const
         }
     }
     const int boxCount = tree.boxes.Size();
+    // The walk recurses once per level and visits a box once per parent: a box named twice, or a chain
+    // deeper than any built tree, would make drawing a frame endless or overrun the stack.
+    std::vector<uint8_t> parents(size_t(boxCount), 0);
+    std::vector<int32_t> depth(size_t(boxCount), 0);
     for (int i = 0; i < boxCount; ++i) {
         const LevelObbBox& box = tree.boxes[i];
-        if (!ChildInside(box.childA, i, boxCount) || !ChildInside(box.childB, i, boxCount))
+        if (!ChildInside(box.childA, i, boxCount) || !ChildInside(box.childB, i, boxCount)) {
             fault = "a box whose child is outside the tree";
+        } else {
+            for (int32_t child : {box.childA, box.childB}) {
+                if (child == 0)
+                    continue;
+                if (++parents[size_t(child)] > 1)
+                    fault = "a box named as a child twice";
+                depth[size_t(child)] = depth[size_t(i)] + 1;
+                if (depth[size_t(child)] > kMaxBoxDepth)
+                    fault = "a box tree too deep";
+            }
+        }
         if (!RangeInside(box.firstOpaque, box.opaqueCount, tree.opaqueMeshes.Size()) ||
             !RangeInside(box.firstBlended, box.blendedCount, tree.blendedMeshes.Size()))
             fault = "a box whose meshes are outside the lists";

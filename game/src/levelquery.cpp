@@ -158,9 +158,8 @@ void Level::RenderBox(const LevelMeshTree& tree, int32_t index, const LevelFrust
         }
     }
     for (uint32_t i = 0; i < box.blendedCount; ++i) {
-        lSceneMesh* mesh = tree.blendedMeshes[int(box.firstBlended + i)];
-        for (int s = 0; s < mesh->m_surfaceList.Size(); ++s)
-            g_deferred.Append(mesh);
+        // Every mesh of the tree is one surface (the load and the build see to it).
+        g_deferred.Append(tree.blendedMeshes[int(box.firstBlended + i)]);
     }
     m_iMeshesDrawn += int32_t(box.opaqueCount);
     ++m_iLeavesDrawn;
@@ -170,11 +169,8 @@ void Level::DrawVisible(const lmMatrix4& view, const lmMatrix4& projection, Leve
 {
     const LevelFrustum frustum = SetupFrustum(view, projection);
     float distance = 0.0f;
-    if (m_pTrackSplines) {
-        lmMatrix4 camera;
-        view.GetInverse(camera);
-        distance = m_pTrackSplines->FindDistance(m_cameraTrackState, lmVector3(camera[3][0], camera[3][1], camera[3][2]));
-    }
+    if (m_pTrackSplines)
+        distance = m_pTrackSplines->FindDistance(m_cameraTrackState, frustum.position);
     m_iLeavesDrawn = m_iMeshesDrawn = m_iTrianglesDrawn = m_iVerticesDrawn = 0;
     float lo = distance - kTrackWindow;
     float hi = distance + kTrackWindow;
@@ -186,7 +182,7 @@ void Level::DrawVisible(const lmMatrix4& view, const lmMatrix4& projection, Leve
         RenderBox(*m_pMeshTree, 0, frustum, draw, context, lo, hi);
     for (lSceneMesh* mesh : g_deferred)
         draw(mesh, true, context);
-    g_deferred.Clear();
+    g_deferred.DestroyElements(); // keeps its memory for the next frame
 }
 
 } // namespace Kelvane_lib

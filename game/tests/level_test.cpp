@@ -311,6 +311,17 @@ TEST_F(LevelFile, FieldsNoWriterProducesAreRefused)
              s.boxes[0].childA = 1;
              s.boxes[1].childB = 1;
          }},
+        {"a box that is the child of two boxes", [](test::LevelFileSpec& s) {
+             // Each box names the next as both children: 2^n paths through a short file.
+             s.boxes = std::vector<LevelObbBox>(4, test::RootBox(0, 0));
+             for (int i = 0; i < 3; ++i)
+                 s.boxes[size_t(i)].childA = s.boxes[size_t(i)].childB = i + 1;
+         }},
+        {"a chain of boxes deeper than any built tree", [](test::LevelFileSpec& s) {
+             s.boxes = std::vector<LevelObbBox>(600, test::RootBox(0, 0));
+             for (int i = 0; i + 1 < 600; ++i)
+                 s.boxes[size_t(i)].childA = i + 1;
+         }},
         {"a mesh of two surfaces", [&](test::LevelFileSpec& s) { s.opaque = {mesh(2)}; }},
         {"a mesh count past the bytes", [](test::LevelFileSpec& s) {
              s.damage = [](std::vector<uint8_t>& b) {

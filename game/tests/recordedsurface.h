@@ -2,10 +2,10 @@
 // no display and every device call lands in the call log.
 #pragma once
 
+#include "render_test_support.h"
 #include "tempdir.h"
 
 #include "kelvane/render/lrender.h"
-#include "kelvane/render/lrsurface.h"
 
 #include "compat/d3d9hooks.h"
 
@@ -18,15 +18,7 @@ public:
         compat::d3d9::SetBackend(compat::d3d9::Backend::Recording);
         CapturedOutput([] {
             lRender::Init();
-            lrSurfaceDesc desc;
-            desc.m_uWidth = 800;
-            desc.m_uHeight = 600;
-            desc.m_uColourBits = 24;
-            desc.m_uDepthBits = 16;
-            desc.m_uStencilBits = 1;
-            desc.m_uFlags = lrSurfaceDesc::kWindowed;
-            desc.m_pTitle = "Skarn Frenzy";
-            lRender::SurfaceCreate(desc);
+            lRender::SurfaceCreate(render_test::GameDesc(true));
         });
         compat::d3d9::Calls().Clear();
     }

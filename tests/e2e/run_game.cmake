@@ -1,6 +1,6 @@
 # Runs skarngame -nomovie once, headless, and checks its log and exit code.
 #   GAME    the program
-#   DATA    a data folder to copy; when it has no config folder, a minimal one is made instead
+#   DATA    the data folder to copy (one the data builder made)
 #   WORK    the test's folder, made afresh: data/ is the working directory, home/ the user's folders
 #   SCRIPT  the scripted input (COMPAT_SCRIPTED_INPUT)
 #   ARGS    the program's arguments, separated by '|'; -nomovie when not given
@@ -29,21 +29,11 @@ endif()
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}/data" "${WORK}/home")
 
-set(full_data FALSE)
-if(EXISTS "${DATA}/config")
-  file(COPY "${DATA}/" DESTINATION "${WORK}/data")
-  message(STATUS "data: a copy of ${DATA}")
-  set(full_data TRUE)
-else()
-  message(STATUS "data: a minimal folder (no ${DATA} yet)")
-  file(WRITE "${WORK}/data/config/engines.ini" "[engine]\nname=\"Engine\"\n")
-  file(WRITE "${WORK}/data/config/vehicles.ini" "[bike]\nname=\"Bike\"\n")
-  file(WRITE "${WORK}/data/config/tracks.ini" "[track]\nname=\"Track\"\nnumLaps=2\n")
-  file(WRITE "${WORK}/data/config/cameras.ini" "[chase]\nfFOV=65\n[reverse]\nfBackDist=14\n")
-  file(WRITE "${WORK}/data/config/tournaments.ini" "[cup]\nname=\"Cup\"\nqtyTracks=1\ntrack0=0\n")
-  file(WRITE "${WORK}/data/config/splash.ini" "[loading]\nloadingBarX=0.265\n")
-  file(WRITE "${WORK}/data/config/menu.ini" "[default]\nenableMemStats=false\n")
+if(NOT EXISTS "${DATA}/config")
+  message(FATAL_ERROR "no data set in ${DATA}: build the data builder's targets first")
 endif()
+file(COPY "${DATA}/" DESTINATION "${WORK}/data")
+message(STATUS "data: a copy of ${DATA}")
 
 set(ENV{HOME} "${WORK}/home")
 set(ENV{XDG_DATA_HOME} "${WORK}/home/.local/share")
@@ -93,10 +83,8 @@ expect("Releasing D3D")
 expect_count("MEMORY LOG OUT" 1)
 expect_count("Game World Not Cleared" 0)
 # The built data set holds every texture and model its files name.
-if(full_data)
-  expect_count("Missing Texture" 0)
-  expect_count("Failed to load vehicle" 0)
-endif()
+expect_count("Missing Texture" 0)
+expect_count("Failed to load vehicle" 0)
 foreach(text IN LISTS EXPECT)
   expect("${text}")
 endforeach()

@@ -16,6 +16,7 @@ namespace compat::d3dx9::hlsl {
 namespace {
 
 constexpr size_t kMaxTokens = 1u << 20;
+constexpr size_t kMaxEmitted = 4 * kMaxTokens;
 constexpr int kMaxExpansionDepth = 32;
 
 const char* const kPunctuators[] = {
@@ -71,6 +72,8 @@ private:
     bool m_bLineStart = true; // only blanks so far on this line
     bool m_bFailed = false;
     bool m_bTooMany = false;
+    // Every token looked at, kept or expanded: macros that expand to nothing keep none but still cost.
+    size_t m_uEmitted = 0;
     std::vector<Token>* m_tokens;
     Diagnostics& m_diagnostics;
     std::map<std::string, std::vector<Token>> m_macros;
@@ -186,6 +189,11 @@ void Lexer::Emit(const Token& token, int depth)
 {
     if (m_bTooMany)
         return;
+    if (++m_uEmitted > kMaxEmitted) {
+        Error(token.line, token.column, "the text is too long");
+        m_bTooMany = true;
+        return;
+    }
     if (token.kind == Token::Identifier && !m_expanding.count(token.text)) {
         const auto macro = m_macros.find(token.text);
         if (macro != m_macros.end()) {
@@ -198,6 +206,8 @@ void Lexer::Emit(const Token& token, int depth)
                 t.line = token.line; // a macro's tokens are reported where it is used
                 t.column = token.column;
                 Emit(t, depth + 1);
+                if (m_bTooMany)
+                    break;
             }
             m_expanding.erase(token.text);
             return;

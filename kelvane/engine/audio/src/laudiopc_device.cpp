@@ -240,7 +240,6 @@ DirectSoundDevice::Channel* DirectSoundDevice::Choose(const char* op, uint32_t h
     chosen->m_iAttenuation = VolumeToAttenuation(1.0f);
     chosen->m_iPan = 0;
     chosen->m_bPaused = false;
-    StopStreaming(*chosen);
     return chosen;
 }
 

@@ -1,7 +1,6 @@
 // Box-box by separating axes with face clipping, and box-plane by the deepest corner and its edges.
 #include "kelvane/math/lmgeomroutines.h"
-
-#include "lmgeomvec.h"
+#include "kelvane/math/lmvectorops.h"
 
 #include <cfloat>
 #include <cmath>
@@ -9,7 +8,7 @@
 
 namespace Kelvane_lib {
 
-using namespace geomvec;
+using namespace lmVectorOps;
 
 namespace {
 

@@ -1,13 +1,12 @@
 // Sphere against sphere, box, plane and ray.
 #include "kelvane/math/lmgeomroutines.h"
-
-#include "lmgeomvec.h"
+#include "kelvane/math/lmvectorops.h"
 
 #include <cmath>
 
 namespace Kelvane_lib {
 
-using namespace geomvec;
+using namespace lmVectorOps;
 
 int lmCollideSphereSphere(lmGeomContactList& list, const lmSphereDesc& A, const lmSphereDesc& B)
 {

@@ -1,11 +1,10 @@
 // Shape descriptions placed in the world by a shape's transform.
 #include "kelvane/math/lmgeomroutines.h"
-
-#include "lmgeomvec.h"
+#include "kelvane/math/lmvectorops.h"
 
 namespace Kelvane_lib {
 
-using namespace geomvec;
+using namespace lmVectorOps;
 
 void lmCapsuleDesc::GetEnds(lmVector3& p0, lmVector3& p1) const
 {

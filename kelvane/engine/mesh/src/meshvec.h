@@ -1,78 +1,16 @@
-// Small vector helpers of the mesh queries and colliders, inline so that their per-node and
-// per-triangle loops stay in registers, and the source of a mesh's triangles in the caller's frame.
+// The four-lane vector forms of the mesh queries, inline so that their per-node and per-triangle loops
+// stay in registers, and the source of a mesh's triangles in the caller's frame. Plain 3-vector
+// arithmetic is the engine's (kelvane/math/lmvectorops.h).
 #pragma once
 
 #include "kelvane/math/lmtri.h"
+#include "kelvane/math/lmvectorops.h"
 #include "kelvane/mesh/lmeshgeom.h"
 
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 
 namespace Kelvane_lib::meshvec {
-
-inline float Min(float a, float b)
-{
-    return a < b ? a : b;
-}
-
-inline float Max(float a, float b)
-{
-    return a > b ? a : b;
-}
-
-inline lmVector3 Sub(const lmVector3& a, const lmVector3& b)
-{
-    return lmVector3(a.x - b.x, a.y - b.y, a.z - b.z);
-}
-
-inline lmVector3 Add(const lmVector3& a, const lmVector3& b)
-{
-    return lmVector3(a.x + b.x, a.y + b.y, a.z + b.z);
-}
-
-inline lmVector3 Mul(const lmVector3& a, float s)
-{
-    return lmVector3(a.x * s, a.y * s, a.z * s);
-}
-
-// p + d t
-inline lmVector3 Along(const lmVector3& p, const lmVector3& d, float t)
-{
-    return lmVector3(p.x + d.x * t, p.y + d.y * t, p.z + d.z * t);
-}
-
-inline lmVector3 Cross(const lmVector3& a, const lmVector3& b)
-{
-    return lmVector3(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
-}
-
-// As lmVector3::Normalise: unit length, a zero vector stays zero; returns the old length.
-inline float Normalise(lmVector3& v)
-{
-    const float length = std::sqrt(v.LengthSquared());
-    if (length == 0.0f)
-        return 0.0f;
-    const float inv = 1.0f / length;
-    v = lmVector3(v.x * inv, v.y * inv, v.z * inv);
-    return length;
-}
-
-inline lmVector3 Unit(lmVector3 v)
-{
-    Normalise(v);
-    return v;
-}
-
-inline lmVector3 Vector(const float* p)
-{
-    return lmVector3(p[0], p[1], p[2]);
-}
-
-inline const float* Components(const lmVector3& v)
-{
-    return &v.x;
-}
 
 // Four floats the compiler keeps in one vector register (GCC and Clang vector extensions, so the
 // same code serves any processor). Lane 3 is padding: the tests below look at lanes 0 to 2 only.
@@ -179,7 +117,7 @@ public:
         for (int k = 0; k < 3; ++k) {
             const float* p = v.m_pVertex[k];
             if (m_bIdentity) {
-                *corner[k] = Vector(p);
+                *corner[k] = lmVectorOps::Vector3(p);
             } else {
                 const lmMatrix4& M = m_matrix;
                 *corner[k] = lmVector3(p[0] * M[0][0] + p[1] * M[1][0] + p[2] * M[2][0] + M[3][0],

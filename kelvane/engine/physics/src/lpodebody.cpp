@@ -1,5 +1,6 @@
 #include "kelvane/physics/lphysicsbody.h"
 
+#include "kelvane/math/lmvectorops.h"
 #include "kelvane/physics/lphysicsjoint.h"
 #include "kelvane/physics/lphysicsworld.h"
 #include "kelvane/platform/llog.h"
@@ -137,13 +138,13 @@ void lPhysicsBody::AddForceAtPos(const lmVector3& f, const lmVector3& p)
     lmVector3 arm;
     lmVector3::Sub(arm, p, m_vPosition);
     AddForce(f);
-    AddTorque(lPhysics_Cross(arm, f));
+    AddTorque(lmVectorOps::Cross(arm, f));
 }
 
 void lPhysicsBody::AddForceAtRelPos(const lmVector3& f, const lmVector3& p)
 {
     AddForce(f);
-    AddTorque(lPhysics_Cross(Mul(p, m_mR), f));
+    AddTorque(lmVectorOps::Cross(Mul(p, m_mR), f));
 }
 
 void lPhysicsBody::Enable()
@@ -201,7 +202,7 @@ void lPhysicsBody::GetTorqueForAngularVelocityChange(float t, const lmVector3& d
     GetWorldInertia(Iw);
     lmVector3 accel;
     lmVector3::Scale(accel, dw, 1.0f / t);
-    lmVector3::Add(out, Mul(accel, Iw), lPhysics_Cross(m_vAngularVel, Mul(m_vAngularVel, Iw)));
+    lmVector3::Add(out, Mul(accel, Iw), lmVectorOps::Cross(m_vAngularVel, Mul(m_vAngularVel, Iw)));
 }
 
 void lPhysicsBody::GetAngularVelocityChange(float t, const lmVector3& torque, lmVector3& out) const
@@ -210,7 +211,7 @@ void lPhysicsBody::GetAngularVelocityChange(float t, const lmVector3& torque, lm
     GetWorldInertia(Iw);
     GetWorldInverseInertia(invIw);
     lmVector3 net;
-    lmVector3::Sub(net, torque, lPhysics_Cross(m_vAngularVel, Mul(m_vAngularVel, Iw)));
+    lmVector3::Sub(net, torque, lmVectorOps::Cross(m_vAngularVel, Mul(m_vAngularVel, Iw)));
     lmVector3::Scale(out, Mul(net, invIw), t);
 }
 
@@ -218,7 +219,7 @@ void lPhysicsBody::GetVelocityChangeAtRelPos(float t, const lmVector3& f, const 
                                              lmVector3& linearOut, lmVector3& angularOut) const
 {
     lmVector3::Scale(linearOut, f, m_fInvMass * t);
-    GetAngularVelocityChange(t, lPhysics_Cross(Mul(p, m_mR), f), angularOut);
+    GetAngularVelocityChange(t, lmVectorOps::Cross(Mul(p, m_mR), f), angularOut);
 }
 
 void lPhysicsBody::Integrate(lPhysicsBody& b, float h)

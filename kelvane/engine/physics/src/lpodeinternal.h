@@ -20,13 +20,6 @@ inline bool lPhysics_IsFinite(const lmVector3& v)
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
-inline lmVector3 lPhysics_Cross(const lmVector3& a, const lmVector3& b)
-{
-    lmVector3 out;
-    a.Cross(out, b);
-    return out;
-}
-
 // The world's body and joint lists: each item holds its successor and the link that points to it.
 struct lPhysicsList {
     template <class T>

@@ -258,10 +258,9 @@ struct BoxCollision {
         E0 = V1 - V0;
         E1 = V2 - V0;
         E2 = E1 - E0;
+        // A zero-area triangle has no normal axis (NormalAxis leaves it out); the box's axes and the
+        // edge crosses still decide.
         N = Cross(E0, E1);
-        // A degenerate triangle has no face to push along.
-        if (N.LengthSquared() == 0)
-            return;
         bestAxis = 0;
         bestDepth = FLT_MAX;
         if (Separated())

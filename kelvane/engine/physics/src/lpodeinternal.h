@@ -59,7 +59,7 @@ struct alignas(16) lPhysicsSorRow {
     __m128 J[4];
     __m128 iMJ[4];
     __m128* c1;       // cforce of the first body
-    __m128* c2;       // of the second body, or the island's spare slot
+    __m128* c2;       // of the second body; null for a row of one body
     const float* ref; // the multiplier that bounds this row
     float lo;
     float hi;
@@ -79,7 +79,7 @@ struct lPhysicsIsland {
     int32_t* ofs;   // first row of each joint
     float* invI;    // world inverse inertia, 12 floats a body (three padded rows)
     float* Iw;      // world inertia, the same layout
-    __m128* cforce; // M⁻¹Jᵀλ: linear and angular block per body, and the spare slot
+    __m128* cforce; // M⁻¹Jᵀλ: linear and angular block per body
     int m;
     lPhysicsSorRow* rows;
     lPhysicsSorRow** order;

@@ -106,8 +106,9 @@ inline void SolveRow(lPhysicsSorRow& r)
 
     __m128* c1 = r.c1;
     __m128* c2 = r.c2;
-    const __m128 dot = _mm_add_ps(_mm_add_ps(_mm_mul_ps(c1[0], r.J[0]), _mm_mul_ps(c1[1], r.J[1])),
-                                  _mm_add_ps(_mm_mul_ps(c2[0], r.J[2]), _mm_mul_ps(c2[1], r.J[3])));
+    // Without a second body its part of the dot product is the zero its blocks would give.
+    const __m128 second = c2 ? _mm_add_ps(_mm_mul_ps(c2[0], r.J[2]), _mm_mul_ps(c2[1], r.J[3])) : _mm_setzero_ps();
+    const __m128 dot = _mm_add_ps(_mm_add_ps(_mm_mul_ps(c1[0], r.J[0]), _mm_mul_ps(c1[1], r.J[1])), second);
     const __m128 sum = _mm_add_ss(_mm_add_ss(dot, _mm_shuffle_ps(dot, dot, 1)), _mm_movehl_ps(dot, dot));
     const __m128 old = _mm_load_ss(&r.lambda);
     const __m128 delta = _mm_sub_ss(_mm_sub_ss(_mm_load_ss(&r.rhs), _mm_mul_ss(old, _mm_load_ss(&r.Ad))), sum);
@@ -119,8 +120,10 @@ inline void SolveRow(lPhysicsSorRow& r)
     const __m128 dv = _mm_shuffle_ps(change, change, 0);
     c1[0] = _mm_add_ps(c1[0], _mm_mul_ps(dv, r.iMJ[0]));
     c1[1] = _mm_add_ps(c1[1], _mm_mul_ps(dv, r.iMJ[1]));
-    c2[0] = _mm_add_ps(c2[0], _mm_mul_ps(dv, r.iMJ[2]));
-    c2[1] = _mm_add_ps(c2[1], _mm_mul_ps(dv, r.iMJ[3]));
+    if (c2) {
+        c2[0] = _mm_add_ps(c2[0], _mm_mul_ps(dv, r.iMJ[2]));
+        c2[1] = _mm_add_ps(c2[1], _mm_mul_ps(dv, r.iMJ[3]));
+    }
 }
 
 // The island's own copies of its body and joint lists, which the search reuses for the next island.
@@ -286,12 +289,10 @@ bool lPhysicsWorld::PrepareIsland(lPhysicsIsland& isl, float h)
     isl.ofs = Take<int32_t>(static_cast<size_t>(isl.nj));
     isl.invI = Take<float>(12 * static_cast<size_t>(nb));
     isl.Iw = Take<float>(12 * static_cast<size_t>(nb));
-    // One spare body slot for rows without a second body: its Jacobian blocks are zero, so the row
-    // reads zeros from it and adds zeros to it.
-    isl.cforce = Take<__m128>(2 * static_cast<size_t>(nb + 1));
+    isl.cforce = Take<__m128>(2 * static_cast<size_t>(nb));
     if ((isl.nj && (!isl.info || !isl.ofs)) || !isl.invI || !isl.Iw || !isl.cforce)
         return false;
-    std::memset(static_cast<void*>(isl.cforce), 0, sizeof(__m128) * 2 * static_cast<size_t>(nb + 1));
+    std::memset(static_cast<void*>(isl.cforce), 0, sizeof(__m128) * 2 * static_cast<size_t>(nb));
 
     // World inertias, the gyroscopic torque and gravity.
     for (int i = 0; i < nb; ++i) {
@@ -445,7 +446,7 @@ bool lPhysicsWorld::PrepareIsland(lPhysicsIsland& isl, float h)
         r.rhs = rhs * Ad;
         r.Ad = Ad * rowCfm;
         r.c1 = isl.cforce + 2 * b1;
-        r.c2 = isl.cforce + 2 * (b2 >= 0 ? b2 : nb);
+        r.c2 = b2 >= 0 ? isl.cforce + 2 * b2 : nullptr;
         if (findex[j] >= 0) {
             r.lo = kInfinity;
             r.hi = -kInfinity;
@@ -514,7 +515,7 @@ void lPhysicsWorld::FinishIsland(lPhysicsIsland& isl, float h)
                 const lPhysicsSorRow& r = isl.rows[isl.ofs[i]];
                 Store3(fb->m_vForce1, r.c1[0]);
                 Store3(fb->m_vTorque1, r.c1[1]);
-                if (r.c2 != isl.cforce + 2 * nb) {
+                if (r.c2) {
                     Store3(fb->m_vForce2, r.c2[0]);
                     Store3(fb->m_vTorque2, r.c2[1]);
                 }

@@ -13,16 +13,14 @@ namespace Kelvane_lib {
 
 namespace {
 
-// out = Aᵀ·M·A: a body-frame tensor in world coordinates when A's rows are the body axes.
+// lPhysics_RotateTensor as a plain 3x3.
 void RotateTensor(lmMatrix3& out, const lmMatrix3& A, const lmMatrix3& M)
 {
-    float MA[3][3];
-    for (int k = 0; k < 3; ++k)
-        for (int j = 0; j < 3; ++j)
-            MA[k][j] = M[k][0] * A[0][j] + M[k][1] * A[1][j] + M[k][2] * A[2][j];
+    float padded[12];
+    lPhysics_RotateTensor(padded, A, M);
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j)
-            out[i][j] = A[0][i] * MA[0][j] + A[1][i] * MA[1][j] + A[2][i] * MA[2][j];
+            out[i][j] = padded[4 * i + j];
 }
 
 // v·M for row vector v; the tensors here are symmetric, so this is also M·v.

@@ -20,6 +20,22 @@ inline bool lPhysics_IsFinite(const lmVector3& v)
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
+// out = Aᵀ·M·A as three rows of four floats (the fourth 0): a body-frame tensor M in world coordinates
+// when the rows of A are the body axes. Each entry is summed in the order of the plain formula.
+inline void lPhysics_RotateTensor(float* out, const lmMatrix3& A, const lmMatrix3& M)
+{
+    const __m128 a[3] = {_mm_setr_ps(A[0][0], A[0][1], A[0][2], 0.0f), _mm_setr_ps(A[1][0], A[1][1], A[1][2], 0.0f),
+                         _mm_setr_ps(A[2][0], A[2][1], A[2][2], 0.0f)};
+    __m128 MA[3];
+    for (int k = 0; k < 3; ++k)
+        MA[k] = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(M[k][0]), a[0]), _mm_mul_ps(_mm_set1_ps(M[k][1]), a[1])),
+                           _mm_mul_ps(_mm_set1_ps(M[k][2]), a[2]));
+    for (int i = 0; i < 3; ++i)
+        _mm_storeu_ps(out + 4 * i,
+                      _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(A[0][i]), MA[0]), _mm_mul_ps(_mm_set1_ps(A[1][i]), MA[1])),
+                                 _mm_mul_ps(_mm_set1_ps(A[2][i]), MA[2])));
+}
+
 // The world's body and joint lists: each item holds its successor and the link that points to it.
 struct lPhysicsList {
     template <class T>

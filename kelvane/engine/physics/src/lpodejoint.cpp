@@ -156,7 +156,9 @@ bool lPhysicsJointGroup::InBlocks(const lPhysicsJoint* joint) const
 
 void lPhysicsJointGroup::Empty()
 {
-    for (lPhysicsJoint*& joint : m_joints) {
+    // Newest first: a body's list holds its newest joint first, so each one leaves from its head.
+    for (int i = m_joints.Size() - 1; i >= 0; --i) {
+        lPhysicsJoint*& joint = m_joints[i];
         if (joint->m_pWorld) {
             joint->Detach();
             joint->Unlink();

@@ -68,16 +68,6 @@ inline __m128 Cross(__m128 a, __m128 b)
 
 inline __m128 Scale(__m128 v, float s) { return _mm_mul_ps(v, _mm_set1_ps(s)); }
 
-void StorePadded(float* p, const lmMatrix3& M)
-{
-    for (int r = 0; r < 3; ++r) {
-        p[4 * r + 0] = M[r][0];
-        p[4 * r + 1] = M[r][1];
-        p[4 * r + 2] = M[r][2];
-        p[4 * r + 3] = 0.0f;
-    }
-}
-
 uint32_t NextSeed(uint32_t seed) { return seed * 214013u + 2531011u; }
 
 void Shuffle(lPhysicsSorRow** order, int m, uint32_t& seedInOut)
@@ -297,11 +287,8 @@ bool lPhysicsWorld::PrepareIsland(lPhysicsIsland& isl, float h)
     // World inertias, the gyroscopic torque and gravity.
     for (int i = 0; i < nb; ++i) {
         lPhysicsBody& b = *body[i];
-        lmMatrix3 M;
-        b.GetWorldInverseInertia(M);
-        StorePadded(isl.invI + 12 * i, M);
-        b.GetWorldInertia(M);
-        StorePadded(isl.Iw + 12 * i, M);
+        lPhysics_RotateTensor(isl.invI + 12 * i, b.m_mR, b.m_mInvInertia);
+        lPhysics_RotateTensor(isl.Iw + 12 * i, b.m_mR, b.m_mass.m_mInertia);
         const __m128 w = Load3(b.m_vAngularVel);
         Store3(b.m_vTorque, _mm_sub_ps(Load3(b.m_vTorque), Cross(w, MulSym(isl.Iw + 12 * i, w))));
         if (!(b.m_uFlags & lPhysicsBody::kFlagNoGravity)) {

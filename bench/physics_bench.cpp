@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 #include <ode/ode.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -88,22 +89,32 @@ SceneSpec MakeScene(SceneKind kind)
 void ToOdeRotation(const BoxSpec& b, dMatrix3 R) { dRFromAxisAndAngle(R, b.ax, b.ay, b.az, b.angle); }
 
 // The collision side: one ODE space of static geometry, shared, and one of dynamic boxes per world.
+// The spaces hand pairs over in an order that depends on where the geometries sit in memory, so the
+// contacts are put in the order the geometries were made: every run of a scene then sees the same
+// contacts in the same order, whatever else the process did before.
 struct Collision {
     dSpaceID statics = nullptr;
     dSpaceID dynamics = nullptr;
     std::vector<dContactGeom> contacts;
     std::vector<std::pair<dGeomID, dGeomID>> pairs;
+    std::map<dGeomID, int> made;  // geometry -> the order it was made in
+    std::vector<std::pair<std::pair<int, int>, int>> keys;  // ((made a, made b), contact index)
 
     void Build(const SceneSpec& s)
     {
         statics = dHashSpaceCreate(nullptr);
         dynamics = dHashSpaceCreate(nullptr);
         if (s.ground.empty())
-            dCreatePlane(statics, 0, 1, 0, 0);
+            Made(dCreatePlane(statics, 0, 1, 0, 0));
         for (const BoxSpec& g : s.ground) {
-            dGeomID geom = dCreateBox(statics, g.sx, g.sy, g.sz);
+            dGeomID geom = Made(dCreateBox(statics, g.sx, g.sy, g.sz));
             dGeomSetPosition(geom, g.x, g.y, g.z);
         }
+    }
+    dGeomID Made(dGeomID g)
+    {
+        made.emplace(g, int(made.size()));
+        return g;
     }
     void Destroy()
     {
@@ -113,6 +124,8 @@ struct Collision {
     static void Near(void* data, dGeomID a, dGeomID b)
     {
         Collision& c = *static_cast<Collision*>(data);
+        if (c.made[a] > c.made[b])
+            std::swap(a, b);
         dContactGeom found[kMaxContactsPerPair];
         const int n = dCollide(a, b, kMaxContactsPerPair, found, sizeof(dContactGeom));
         for (int i = 0; i < n; ++i) {
@@ -126,6 +139,19 @@ struct Collision {
         pairs.clear();
         dSpaceCollide(dynamics, this, &Near);
         dSpaceCollide2(reinterpret_cast<dGeomID>(dynamics), reinterpret_cast<dGeomID>(statics), this, &Near);
+        // Stable within a pair: dCollide's own order.
+        keys.clear();
+        for (size_t i = 0; i < pairs.size(); ++i)
+            keys.push_back({{made[pairs[i].first], made[pairs[i].second]}, int(i)});
+        std::stable_sort(keys.begin(), keys.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+        std::vector<dContactGeom> sortedContacts;
+        std::vector<std::pair<dGeomID, dGeomID>> sortedPairs;
+        for (const auto& k : keys) {
+            sortedContacts.push_back(contacts[size_t(k.second)]);
+            sortedPairs.push_back(pairs[size_t(k.second)]);
+        }
+        contacts.swap(sortedContacts);
+        pairs.swap(sortedPairs);
     }
 };
 
@@ -170,7 +196,7 @@ RunResult RunOde(const SceneSpec& s)
         dMatrix3 R;
         ToOdeRotation(b, R);
         dBodySetRotation(body, R);
-        dGeomID geom = dCreateBox(col.dynamics, b.sx, b.sy, b.sz);
+        dGeomID geom = col.Made(dCreateBox(col.dynamics, b.sx, b.sy, b.sz));
         dGeomSetBody(geom, body);
         bodies.push_back(body);
     }
@@ -250,7 +276,7 @@ RunResult RunOurs(const SceneSpec& s)
         M[3][1] = b.y;
         M[3][2] = b.z;
         body->SetTransform(M);
-        dGeomID geom = dCreateBox(col.dynamics, b.sx, b.sy, b.sz);
+        dGeomID geom = col.Made(dCreateBox(col.dynamics, b.sx, b.sy, b.sz));
         dGeomSetData(geom, body);
         bodies.push_back(body);
         geoms.push_back(geom);

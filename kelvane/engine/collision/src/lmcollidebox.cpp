@@ -1,5 +1,6 @@
 // Box-box by separating axes with face clipping, and box-plane by the deepest corner and its edges.
 #include "kelvane/math/lmgeomroutines.h"
+#include "kelvane/math/lmvec4.h"
 #include "kelvane/math/lmvectorops.h"
 
 #include <cfloat>
@@ -8,6 +9,7 @@
 
 namespace Kelvane_lib {
 
+using namespace lmVec4;
 using namespace lmVectorOps;
 
 namespace {
@@ -61,6 +63,22 @@ int ClipToRectangle(const float quad[4][2], float hx, float hy, float out[kMaxCl
         out[i][1] = buffer[current][i][1];
     }
     return n;
+}
+
+// Three vectors by their components: lane k of x is w[k].x, and so on.
+struct Columns {
+    Vec4 x, y, z;
+};
+
+Columns ColumnsOf(const lmVector3 w[3])
+{
+    return {Vec4{w[0].x, w[1].x, w[2].x, 0}, Vec4{w[0].y, w[1].y, w[2].y, 0}, Vec4{w[0].z, w[1].z, w[2].z, 0}};
+}
+
+// Lane k: v . w[k], its three products summed in the order of lmVector3::Dot.
+Vec4 Dots(const lmVector3& v, const Columns& w)
+{
+    return Splat(v.x) * w.x + Splat(v.y) * w.y + Splat(v.z) * w.z;
 }
 
 // Contacts of the incident box's face clipped to the reference box's face f. N points out of the
@@ -127,83 +145,82 @@ int lmCollideBoxBox(lmGeomContactList& list, const lmBoxDesc& A, const lmBoxDesc
     const float* b = B.m_fHalf;
     const lmVector3 p = B.m_vCentre - A.m_vCentre;
 
-    float R[3][3], Q[3][3];
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) {
-            R[i][j] = Dot(uA[i], uB[j]);
-            Q[i][j] = std::fabs(R[i][j]);
-        }
+    // The axes taken over lanes: lane i of Rrow[k] is R[k][i] = uAk.uBi, of Rcol[k] it is R[i][k].
+    const Columns cA = ColumnsOf(uA), cB = ColumnsOf(uB);
+    const Vec4 Rrow[3] = {Dots(uA[0], cB), Dots(uA[1], cB), Dots(uA[2], cB)};
+    const Vec4 Rcol[3] = {Dots(uB[0], cA), Dots(uB[1], cA), Dots(uB[2], cA)};
+    const Vec4 av = Vec4{a[0], a[1], a[2], 0}, bv = Vec4{b[0], b[1], b[2], 0};
 
+    // The face axes of A, then of B: lane i is the axis i.
+    const Vec4 eA = Dots(p, cA);
+    const Vec4 sA = Abs(eA) - (av + Splat(b[0]) * Abs(Rcol[0]) + Splat(b[1]) * Abs(Rcol[1]) + Splat(b[2]) * Abs(Rcol[2]));
+    if (Any3(sA > 0.0f))
+        return 0;
+    const Vec4 eB = Dots(p, cB);
+    const Vec4 sB = Abs(eB) - (Splat(a[0]) * Abs(Rrow[0]) + Splat(a[1]) * Abs(Rrow[1]) + Splat(a[2]) * Abs(Rrow[2]) + bv);
+    if (Any3(sB > 0.0f))
+        return 0;
+
+    // For n = uAi x uBj the triple products uAk.n and uBk.n are, up to sign, the dots of the axes with
+    // the cross products of each box's own axes, which are shared by all nine edge pairs: lane k of
+    // PA[m] is |xa[m].uBk|, lane m of PB[k] is |uAk.xb[m]|.
+    const lmVector3 xa[3] = {Cross(uA[1], uA[2]), Cross(uA[2], uA[0]), Cross(uA[0], uA[1])};
+    const lmVector3 xb[3] = {Cross(uB[1], uB[2]), Cross(uB[2], uB[0]), Cross(uB[0], uB[1])};
+    const Columns cXb = ColumnsOf(xb);
+    const Vec4 PA[3] = {Abs(Dots(xa[0], cB)), Abs(Dots(xa[1], cB)), Abs(Dots(xa[2], cB))};
+    const Vec4 PB[3] = {Abs(Dots(uA[0], cXb)), Abs(Dots(uA[1], cXb)), Abs(Dots(uA[2], cXb))};
+    // The edge axes n = uAi x uBj are only formed for the winner: p.n is (p x uAi).uBj and |n|^2 is
+    // |uAi|^2 |uBj|^2 - (uAi.uBj)^2. Lane j of eE[i], sE[i] and lengthSq[i] is the pair (i, j).
+    const Vec4 lengthB = cB.x * cB.x + cB.y * cB.y + cB.z * cB.z;
+    Vec4 eE[3], sE[3], lengthSq[3];
+    bool apart = false;
+    for (int i = 0; i < 3; ++i) {
+        const int i1 = (i + 1) % 3, i2 = (i + 2) % 3;
+        eE[i] = Dots(Cross(p, uA[i]), cB);
+        // b[j1] PB[i][j2] + b[j2] PB[i][j1] with j1, j2 the axes after j.
+        sE[i] = Abs(eE[i]) - (Splat(a[i1]) * PA[i2] + Splat(a[i2]) * PA[i1] + YZX(bv) * ZXY(PB[i]) + ZXY(bv) * YZX(PB[i]));
+        apart |= Any3(sE[i] > 0.0f);
+        lengthSq[i] = Splat(uA[i].LengthSquared()) * lengthB - Rrow[i] * Rrow[i];
+    }
+    if (apart)
+        return 0;
+
+    // The axis of least penetration, in the order face A, face B, edges; ties keep the earlier one.
     float best = -FLT_MAX;
     lmVector3 axis(0, 0, 0);
     bool invert = false;
     int code = -1;
-
     for (int i = 0; i < 3; ++i) {
-        const float e = Dot(p, uA[i]);
-        const float s = std::fabs(e) - (a[i] + b[0] * Q[i][0] + b[1] * Q[i][1] + b[2] * Q[i][2]);
-        if (s > 0)
-            return 0;
-        if (s > best) {
-            best = s;
+        if (sA[i] > best) {
+            best = sA[i];
             axis = uA[i];
-            invert = e < 0;
+            invert = eA[i] < 0;
             code = i;
         }
     }
     for (int j = 0; j < 3; ++j) {
-        const float e = Dot(p, uB[j]);
-        const float s = std::fabs(e) - (a[0] * Q[0][j] + a[1] * Q[1][j] + a[2] * Q[2][j] + b[j]);
-        if (s > 0)
-            return 0;
-        if (s > best) {
-            best = s;
+        if (sB[j] > best) {
+            best = sB[j];
             axis = uB[j];
-            invert = e < 0;
+            invert = eB[j] < 0;
             code = 3 + j;
         }
     }
-    // For n = uAi x uBj the triple products uAk.n and uBk.n are, up to sign, the dots of the axes with
-    // the cross products of each box's own axes, which are shared by all nine edge pairs.
-    float PA[3][3], PB[3][3];
-    const lmVector3 xa[3] = {Cross(uA[1], uA[2]), Cross(uA[2], uA[0]), Cross(uA[0], uA[1])};
-    const lmVector3 xb[3] = {Cross(uB[1], uB[2]), Cross(uB[2], uB[0]), Cross(uB[0], uB[1])};
-    for (int m = 0; m < 3; ++m) {
-        for (int k = 0; k < 3; ++k) {
-            PA[m][k] = std::fabs(Dot(xa[m], uB[k]));
-            PB[k][m] = std::fabs(Dot(uA[k], xb[m]));
-        }
-    }
-    // The edge axes n = uAi x uBj are only formed for the winner: p.n is (p x uAi).uBj and |n|^2 is
-    // |uAi|^2 |uBj|^2 - (uAi.uBj)^2.
-    lmVector3 pA[3];
-    float lengthA[3], lengthB[3];
-    for (int k = 0; k < 3; ++k) {
-        pA[k] = Cross(p, uA[k]);
-        lengthA[k] = uA[k].LengthSquared();
-        lengthB[k] = uB[k].LengthSquared();
-    }
-    static constexpr int kNext[3] = {1, 2, 0}, kAfter[3] = {2, 0, 1};
     for (int i = 0; i < 3; ++i) {
-        const int i1 = kNext[i], i2 = kAfter[i];
         for (int j = 0; j < 3; ++j) {
-            const int j1 = kNext[j], j2 = kAfter[j];
-            const float e = Dot(pA[i], uB[j]);
-            const float s = std::fabs(e) - (a[i1] * PA[i2][j] + a[i2] * PA[i1][j] + b[j1] * PB[i][j2] + b[j2] * PB[i][j1]);
-            if (s > 0)
-                return 0;
             // Nearly parallel edges only take part in the separation test.
-            const float lengthSq = lengthA[i] * lengthB[j] - R[i][j] * R[i][j];
-            if (!(lengthSq > 0.0001f))
+            const float nSq = lengthSq[i][j];
+            if (!(nSq > 0.0001f))
                 continue;
             // Edge axes must be clearly better to win: s / |n| * 1.05 > best, with both sides at most 0
             // compared squared, so that losers need no square root.
+            const float s = sE[i][j];
             const float biased = s * 1.05f;
-            if (biased * biased < best * best * lengthSq) {
-                const float length = std::sqrt(lengthSq);
+            if (biased * biased < best * best * nSq) {
+                const float length = std::sqrt(nSq);
                 best = s / length;
                 axis = Cross(uA[i], uB[j]) * (1.0f / length);
-                invert = e < 0;
+                invert = eE[i][j] < 0;
                 code = 6 + 3 * i + j;
             }
         }

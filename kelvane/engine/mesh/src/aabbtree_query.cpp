@@ -23,16 +23,16 @@ constexpr int kLocalStack = 256;
 // Node tests run once per node visited; the walk must not pay a call for each.
 #define KL_NODE_TEST __attribute__((always_inline)) NodeResult
 
-using meshvec::Abs;
-using meshvec::Any3;
-using meshvec::Load;
-using meshvec::Positive;
-using meshvec::Splat;
-using meshvec::Sum3;
-using meshvec::Vec4;
+using lmVec4::Abs;
+using lmVec4::Any3;
+using lmVec4::Load;
+using lmVec4::Positive;
+using lmVec4::Splat;
+using lmVec4::Sum3;
+using lmVec4::Vec4;
 using lmVectorOps::Vector3;
-using meshvec::YZX;
-using meshvec::ZXY;
+using lmVec4::YZX;
+using lmVec4::ZXY;
 
 // The inverse of a rotation-plus-translation, or identity without a mesh matrix.
 lmMatrix4 InverseOrIdentity(const lmMatrix4* mesh)

@@ -1,6 +1,6 @@
 #include "meshdistance.h"
 
-#include "meshvec.h"
+#include "kelvane/math/lmvectorops.h"
 
 #include <cfloat>
 #include <cmath>
@@ -326,22 +326,22 @@ void lmOrientedBox::Place(const lmAABox& box, const lmMatrix4& placement)
     m_fHalf[0] = half.x;
     m_fHalf[1] = half.y;
     m_fHalf[2] = half.z;
-    m_centre4 = meshvec::Load(m_vCentre);
-    m_half4 = meshvec::Load(half);
+    m_centre4 = lmVec4::Load(m_vCentre);
+    m_half4 = lmVec4::Load(half);
     for (int i = 0; i < 3; ++i)
-        m_Rcol[i] = meshvec::Vec4{m_R[0][i], m_R[1][i], m_R[2][i], 0};
+        m_Rcol[i] = lmVec4::Vec4{m_R[0][i], m_R[1][i], m_R[2][i], 0};
 }
 
-meshvec::Vec4 lmOrientedBox::ToBoxFrame(const float* p) const
+lmVec4::Vec4 lmOrientedBox::ToBoxFrame(const float* p) const
 {
-    using meshvec::Splat;
-    const meshvec::Vec4 rel = meshvec::Vec4{p[0], p[1], p[2], 0} - m_centre4;
+    using lmVec4::Splat;
+    const lmVec4::Vec4 rel = lmVec4::Vec4{p[0], p[1], p[2], 0} - m_centre4;
     return Splat(rel[0]) * m_Rcol[0] + Splat(rel[1]) * m_Rcol[1] + Splat(rel[2]) * m_Rcol[2];
 }
 
 bool lmOrientedBox::TouchesTriangle(const float* a, const float* b, const float* c) const
 {
-    using namespace meshvec;
+    using namespace lmVec4;
     const Vec4 E = m_half4;
     const Vec4 v0 = ToBoxFrame(a), v1 = ToBoxFrame(b), v2 = ToBoxFrame(c);
     // The box axes.

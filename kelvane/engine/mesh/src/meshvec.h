@@ -1,9 +1,9 @@
-// The four-lane vector forms of the mesh queries, inline so that their per-node and per-triangle loops
-// stay in registers, and the source of a mesh's triangles in the caller's frame. Plain 3-vector
-// arithmetic is the engine's (kelvane/math/lmvectorops.h).
+// The mesh tree's quantised node boxes in four-lane form, and the source of a mesh's triangles in the
+// caller's frame. Vector arithmetic is the engine's (kelvane/math/lmvectorops.h, lmvec4.h).
 #pragma once
 
 #include "kelvane/math/lmtri.h"
+#include "kelvane/math/lmvec4.h"
 #include "kelvane/math/lmvectorops.h"
 #include "kelvane/mesh/lmeshgeom.h"
 
@@ -12,60 +12,11 @@
 
 namespace Kelvane_lib::meshvec {
 
-// Four floats the compiler keeps in one vector register (GCC and Clang vector extensions, so the
-// same code serves any processor). Lane 3 is padding: the tests below look at lanes 0 to 2 only.
-typedef float Vec4 __attribute__((vector_size(16)));
-typedef int32_t Vec4i __attribute__((vector_size(16)));
-typedef uint32_t Vec4u __attribute__((vector_size(16)));
+using lmVec4::Vec4;
+using lmVec4::Vec4i;
+using lmVec4::Vec4u;
 typedef int16_t Vec8s __attribute__((vector_size(16)));
 typedef int64_t Vec2l __attribute__((vector_size(16)));
-
-inline Vec4 Load(const lmVector3& v)
-{
-    return Vec4{v.x, v.y, v.z, 0};
-}
-
-inline Vec4 Splat(float f)
-{
-    return Vec4{f, f, f, f};
-}
-
-inline Vec4 Abs(Vec4 v)
-{
-    return (Vec4)((Vec4i)v & 0x7fffffff);
-}
-
-// (y, z, x) and (z, x, y): the two rotations a cross product takes.
-inline Vec4 YZX(Vec4 v)
-{
-    return __builtin_shufflevector(v, v, 1, 2, 0, 3);
-}
-
-inline Vec4 ZXY(Vec4 v)
-{
-    return __builtin_shufflevector(v, v, 2, 0, 1, 3);
-}
-
-// True when any of lanes 0 to 2 of a comparison holds.
-inline bool Any3(Vec4i m)
-{
-#if defined(__SSE__)
-    return (__builtin_ia32_movmskps((Vec4)m) & 7) != 0;
-#else
-    return (m[0] | m[1] | m[2]) != 0;
-#endif
-}
-
-inline float Sum3(Vec4 v)
-{
-    return v[0] + v[1] + v[2];
-}
-
-// x where it is above 0, else 0.
-inline Vec4 Positive(Vec4 v)
-{
-    return (Vec4)((Vec4i)v & (v > 0.0f));
-}
 
 // Four 16-bit values each in the upper half of a 32-bit lane: shifted down arithmetically they are
 // signed, logically unsigned.

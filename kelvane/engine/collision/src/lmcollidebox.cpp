@@ -279,17 +279,32 @@ int CollideFace(lmGeomContactList& list, const lmBoxDesc& ref, const lmBoxDesc& 
     const float(*points)[2] = nullptr;
     const int n = ClipToRectangle(quad, ref.m_fHalf[f1], ref.m_fHalf[f2], buffer, points);
 
-    // Back from the reference frame onto the incident face; keep the points below the reference face.
+    // Back from the reference frame onto the incident face, four points at a time (by components);
+    // keep the points below the reference face, in clip order.
     const float det = m11 * m22 - m12 * m21;
+    const Vec4 detv = Splat(det), c1v = Splat(c1), c2v = Splat(c2);
+    const Vec4 Nx = Splat(N.x), Ny = Splat(N.y), Nz = Splat(N.z);
     int added = 0;
-    for (int i = 0; i < n; ++i) {
-        const float x = points[i][0] - c1, y = points[i][1] - c2;
-        const float a = (m22 * x - m12 * y) / det;
-        const float b = (-m21 * x + m11 * y) / det;
-        const lmVector3 q = c + a * v[g1] + b * v[g2];
-        const float depth = ref.m_fHalf[f] - Dot(N, q);
-        if (depth >= 0 && list.AddContact(q + ref.m_vCentre + (depth * 0.5f) * N, normal, depth))
-            ++added;
+    for (int first = 0; first < n; first += 4) {
+        Vec4 px = Splat(0.0f), py = Splat(0.0f);
+        for (int k = 0; k < 4 && first + k < n; ++k) {
+            px[k] = points[first + k][0];
+            py[k] = points[first + k][1];
+        }
+        const Vec4 x = px - c1v, y = py - c2v;
+        const Vec4 a = (Splat(m22) * x - Splat(m12) * y) / detv;
+        const Vec4 b = (Splat(-m21) * x + Splat(m11) * y) / detv;
+        const Vec4 qx = Splat(c.x) + a * Splat(v[g1].x) + b * Splat(v[g2].x);
+        const Vec4 qy = Splat(c.y) + a * Splat(v[g1].y) + b * Splat(v[g2].y);
+        const Vec4 qz = Splat(c.z) + a * Splat(v[g1].z) + b * Splat(v[g2].z);
+        const Vec4 depth = Splat(ref.m_fHalf[f]) - (Nx * qx + Ny * qy + Nz * qz);
+        const Vec4 half = depth * Splat(0.5f);
+        const Vec4 x3 = qx + Splat(ref.m_vCentre.x) + half * Nx;
+        const Vec4 y3 = qy + Splat(ref.m_vCentre.y) + half * Ny;
+        const Vec4 z3 = qz + Splat(ref.m_vCentre.z) + half * Nz;
+        for (int k = 0; k < 4 && first + k < n; ++k)
+            if (depth[k] >= 0 && list.AddContact(lmVector3(x3[k], y3[k], z3[k]), normal, depth[k]))
+                ++added;
     }
     return added;
 }

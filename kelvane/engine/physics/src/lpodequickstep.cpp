@@ -148,14 +148,32 @@ uint32_t lPhysics_AdvanceShuffleSeed(uint32_t seed, int m, int iterations)
 
 void SOR_LCP(lPhysicsIsland* islands, int count, const lPhysicsQuickStepParameters& params)
 {
-    int maxRows = 0;
-    for (int b = 0; b < count; ++b)
+    int maxRows = 0, rows = 0;
+    for (int b = 0; b < count; ++b) {
         maxRows = islands[b].m > maxRows ? islands[b].m : maxRows;
+        rows += islands[b].m;
+    }
+    // One sweep's rows in the order they are solved, row k of every island before row k + 1: laid out
+    // again whenever the shuffles change the islands' orders.
+    lPhysicsSorRow** sweep = Take<lPhysicsSorRow*>(static_cast<size_t>(rows));
     for (int it = 0; it < params.m_iIterations; ++it) {
-        if ((it & 7) == 0)
+        if ((it & 7) == 0) {
             for (int b = 0; b < count; ++b)
                 if (islands[b].m >= 2)
                     Shuffle(islands[b].order, islands[b].m, islands[b].seed);
+            if (sweep) {
+                int n = 0;
+                for (int k = 0; k < maxRows; ++k)
+                    for (int b = 0; b < count; ++b)
+                        if (k < islands[b].m)
+                            sweep[n++] = islands[b].order[k];
+            }
+        }
+        if (sweep) {
+            for (int j = 0; j < rows; ++j)
+                SolveRow(*sweep[j]);
+            continue;
+        }
         for (int k = 0; k < maxRows; ++k)
             for (int b = 0; b < count; ++b) {
                 const lPhysicsIsland& isl = islands[b];

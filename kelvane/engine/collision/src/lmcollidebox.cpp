@@ -62,8 +62,9 @@ int ClipSide(const float (*src)[2], int n, float half, float (*dst)[2], bool& fu
     return emitted;
 }
 
-// One pass of the clip over src (n points, at least one), the polygon then in src. A pass that would
-// only copy its polygon is left out; false when the buffer filled, which ends the clip.
+// One pass of the clip: the polygon src of n points (at least one) is replaced by its clipped part. A
+// pass that would only copy the polygon is left out. False when the clip ends here: nothing is left,
+// or the buffer filled (n then keeps the count before the pass, as the clip's rule has it).
 template <int kDir, bool kUpper>
 bool ClipPass(const float (*&src)[2], int& n, float half, float buffer[2][kMaxClipPoints][2], int& next)
 {
@@ -308,10 +309,6 @@ int CollideFace(lmGeomContactList& list, const lmBoxDesc& ref, const lmBoxDesc& 
     }
     return added;
 }
-
-} // namespace
-
-namespace {
 
 // The contacts for the axis found: one between two edges, or a face clipped.
 int BoxBoxContacts(lmGeomContactList& list, const lmBoxDesc& A, const lmBoxDesc& B, const Axis& found)

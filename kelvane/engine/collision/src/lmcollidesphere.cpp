@@ -1,5 +1,5 @@
 // Sphere against sphere, box, plane and ray: the routines and the sphere's colliders that place the
-// shapes for them (in one file, so that each routine is inlined into its collider).
+// shapes for them (in one file, so that a routine can be inlined into its collider).
 #include "kelvane/math/lmboxgeom.h"
 #include "kelvane/math/lmgeomroutines.h"
 #include "kelvane/math/lmplanegeom.h"
@@ -139,9 +139,9 @@ int lmSphereGeom::CollideSphere(lmGeomContactList& list, lmGeom* a, const lmMatr
 int lmSphereGeom::CollideBox(lmGeomContactList& list, lmGeom* a, const lmMatrix4& ma, lmGeom* b, const lmMatrix4& mb)
 {
     // The shapes as lmPlaceSphere and lmPlaceBox place them.
-    const Vec4 u[3] = {LoadRow(mb, 0), LoadRow(mb, 1), LoadRow(mb, 2)};
+    const Vec4 u[3] = {Xyz(LoadRow(mb, 0)), Xyz(LoadRow(mb, 1)), Xyz(LoadRow(mb, 2))};
     const lmVector3& sides = static_cast<const lmBoxGeom*>(b)->m_vSides;
-    return SphereBox(list, LoadRow(ma, 3), Sphere(a).m_fRadius, LoadRow(mb, 3), u,
+    return SphereBox(list, Xyz(LoadRow(ma, 3)), Sphere(a).m_fRadius, Xyz(LoadRow(mb, 3)), u,
                      Vec4{sides.x * 0.5f, sides.y * 0.5f, sides.z * 0.5f, 0});
 }
 

@@ -12,9 +12,9 @@
 #include <ode/ode.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <string>
 #include <vector>
@@ -28,7 +28,14 @@ constexpr int kIterations = 12;
 constexpr float kRelax = 1.3f;
 constexpr int kMaxContactsPerPair = 4;
 
-using Clock = std::chrono::steady_clock;
+// The timed parts are short and the machine is shared: the thread's own processor time leaves out the
+// time other processes took the processor away.
+double ThreadSeconds()
+{
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
 
 struct BoxSpec {
     float x, y, z;
@@ -216,7 +223,7 @@ RunResult RunOde(const SceneSpec& s)
             if (DriveForce(heading, vel, f))
                 dBodyAddForce(bodies[i], f[0], f[1], f[2]);
         }
-        const Clock::time_point t0 = Clock::now();
+        const double t0 = ThreadSeconds();
         for (size_t i = 0; i < col.contacts.size(); ++i) {
             dContact c{};
             c.geom = col.contacts[i];
@@ -238,7 +245,7 @@ RunResult RunOde(const SceneSpec& s)
         }
         dWorldQuickStep(world, kStep);
         dJointGroupEmpty(group);
-        seconds += std::chrono::duration<double>(Clock::now() - t0).count();
+        seconds += ThreadSeconds() - t0;
     }
     col.Destroy();
     dJointGroupDestroy(group);
@@ -307,7 +314,7 @@ RunResult RunOurs(const SceneSpec& s)
             if (DriveForce(heading, vel, f))
                 bodies[i]->AddForce(lmVector3(f[0], f[1], f[2]));
         }
-        const Clock::time_point t0 = Clock::now();
+        const double t0 = ThreadSeconds();
         for (size_t i = 0; i < col.contacts.size(); ++i) {
             const dContactGeom& g = col.contacts[i];
             lmGeomContactPoint point;
@@ -325,7 +332,7 @@ RunResult RunOurs(const SceneSpec& s)
             j->Attach(bodyOf(col.pairs[i].first), bodyOf(col.pairs[i].second));
         }
         world.Step(kStep, kIterations, kRelax);
-        seconds += std::chrono::duration<double>(Clock::now() - t0).count();
+        seconds += ThreadSeconds() - t0;
     }
     col.Destroy();
     return {seconds / s.steps, double(contacts) / s.steps};

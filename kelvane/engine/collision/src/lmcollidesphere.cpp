@@ -35,12 +35,15 @@ namespace {
 // Sphere-box over lanes, for the routine and for the collider, which reads the shapes straight from
 // their transforms: the sphere's centre c and radius r; the box's centre bc, axes u (lanes 0 to 2 of
 // each) and half sides H. Without branches on the axes, which random poses would mispredict.
-__attribute__((always_inline)) inline int SphereBox(lmGeomContactList& list, Vec4 c, float r, Vec4 bc, const Vec4 u[3],
-                                                    Vec4 H)
+__attribute__((always_inline)) inline int SphereBox(lmGeomContactList& list, Vec4 c, float r, Vec4 bc, Vec4 u0, Vec4 u1,
+                                                    Vec4 u2, Vec4 H)
 {
+    const Vec4 u[3] = {u0, u1, u2};
     const Vec4 v = c - bc;
-    // The centre in the box's frame; each lane summed as lmVector3::Dot sums.
-    const Vec4 T = Vec4{Sum3(v * u[0]), Sum3(v * u[1]), Sum3(v * u[2]), 0};
+    // The centre in the box's frame: lane k is v . uk, summed as lmVector3::Dot sums.
+    Vec4 ux, uy, uz;
+    Transpose3(u, ux, uy, uz);
+    const Vec4 T = Lane<0>(v) * ux + Lane<1>(v) * uy + Lane<2>(v) * uz;
     const Vec4i below = T < -H, above = T > H;
     const Vec4 C = below ? -H : (above ? H : T);
     // The squared distance to the box: an axis inside adds (t - t)^2 = 0.
@@ -74,9 +77,8 @@ __attribute__((always_inline)) inline int SphereBox(lmGeomContactList& list, Vec
 
 int lmCollideSphereBox(lmGeomContactList& list, const lmSphereDesc& sphere, const lmBoxDesc& box)
 {
-    const Vec4 u[3] = {Load(box.m_vAxis[0]), Load(box.m_vAxis[1]), Load(box.m_vAxis[2])};
-    return SphereBox(list, Load(sphere.m_vCentre), sphere.m_fRadius, Load(box.m_vCentre), u,
-                     Vec4{box.m_fHalf[0], box.m_fHalf[1], box.m_fHalf[2], 0});
+    return SphereBox(list, Load(sphere.m_vCentre), sphere.m_fRadius, Load(box.m_vCentre), Load(box.m_vAxis[0]),
+                     Load(box.m_vAxis[1]), Load(box.m_vAxis[2]), Vec4{box.m_fHalf[0], box.m_fHalf[1], box.m_fHalf[2], 0});
 }
 
 int lmCollideSpherePlane(lmGeomContactList& list, const lmSphereDesc& sphere, const lmPlane3& plane)
@@ -139,10 +141,9 @@ int lmSphereGeom::CollideSphere(lmGeomContactList& list, lmGeom* a, const lmMatr
 int lmSphereGeom::CollideBox(lmGeomContactList& list, lmGeom* a, const lmMatrix4& ma, lmGeom* b, const lmMatrix4& mb)
 {
     // The shapes as lmPlaceSphere and lmPlaceBox place them.
-    const Vec4 u[3] = {Xyz(LoadRow(mb, 0)), Xyz(LoadRow(mb, 1)), Xyz(LoadRow(mb, 2))};
     const lmVector3& sides = static_cast<const lmBoxGeom*>(b)->m_vSides;
-    return SphereBox(list, Xyz(LoadRow(ma, 3)), Sphere(a).m_fRadius, Xyz(LoadRow(mb, 3)), u,
-                     Vec4{sides.x * 0.5f, sides.y * 0.5f, sides.z * 0.5f, 0});
+    return SphereBox(list, Xyz(LoadRow(ma, 3)), Sphere(a).m_fRadius, Xyz(LoadRow(mb, 3)), Xyz(LoadRow(mb, 0)),
+                     Xyz(LoadRow(mb, 1)), Xyz(LoadRow(mb, 2)), lmVec4::Load(sides) * Splat(0.5f));
 }
 
 int lmSphereGeom::CollidePlane(lmGeomContactList& list, lmGeom* a, const lmMatrix4& ma, lmGeom* b,

@@ -28,9 +28,6 @@ public:
 
     // false when the store could not grow; the joint is then not in the group.
     bool Add(lPhysicsJoint* joint);
-    // A contact joint of the world built in the group's blocks and added to the group; null when no
-    // room can be had.
-    lPhysicsContactJoint* NewContactJoint(lPhysicsWorld* world);
     // Detaches, unlinks and ends every joint (those of the blocks in place, the others by delete), then
     // frees the store; the blocks stay for the next joints.
     void Empty();
@@ -38,7 +35,12 @@ public:
     lPhysicsJoint* operator[](int i) const { return m_joints[i]; }
 
 private:
+    friend class lPhysicsWorld;
     struct Block;
+
+    // A contact joint of the world built in the group's blocks and added to the group; null when no
+    // room can be had. For lPhysicsWorld::CreateContactJointInGroup.
+    lPhysicsContactJoint* NewContactJoint(lPhysicsWorld* world);
     // Whether the joint was built in one of the blocks.
     bool InBlocks(const lPhysicsJoint* joint) const;
 

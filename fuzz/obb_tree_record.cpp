@@ -2,7 +2,7 @@
 // every triangle and vertex those name, and write back what it read.
 #include "kelvane/object/loldarchive.h"
 #include "memory_stream.h"
-#include "obb.h"
+#include "obb/obb.h"
 #include "quiet_log.h"
 #include "save_object.h"
 

@@ -1,7 +1,7 @@
 // The pack reader on arbitrary bytes: mount, then open every directory name and read each entry
 // through, with seeks forward and back.
 #include "memstream.h"
-#include "packreader.h"
+#include "data/packreader.h"
 #include "quietlog.h"
 
 #include <cstdint>

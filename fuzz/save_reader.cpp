@@ -1,12 +1,12 @@
 // The save payload reader on arbitrary bytes, for game data of one cup over two tracks and three
 // vehicles: what the reader accepts must write back to bytes it accepts again, unchanged, both in the
 // format layer and through the menu that applies it.
-#include "descriptions.h"
-#include "gamedata.h"
-#include "menu.h"
-#include "menuservices.h"
+#include "data/descriptions.h"
+#include "data/gamedata.h"
+#include "menu/menu.h"
+#include "menu/menuservices.h"
 #include "quiet_log.h"
-#include "savedata.h"
+#include "menu/savedata.h"
 
 #include <cstdint>
 #include <cstdio>

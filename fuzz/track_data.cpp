@@ -1,6 +1,6 @@
 // The track data file's body on arbitrary bytes. Whatever reads is written again and must read back to
 // the same bytes, then its race lines are tracked along and the culling walk runs over it.
-#include "level.h"
+#include "level/level.h"
 
 #include "kelvane/math/lmcamera.h"
 #include "kelvane/object/loldarchive.h"

@@ -1,7 +1,7 @@
 #include "config.h"
 
 #include "content.h"
-#include "menupages.h"
+#include "menu/menupages.h"
 
 #include "kelvane/config/lconfigfile.h"
 

@@ -77,7 +77,7 @@ Menu& TheMenu()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    test::SilenceLog();
+    Kelvane_lib::test::QuietLog();
     Menu& menu = TheMenu();
 
     SaveLayout layout;

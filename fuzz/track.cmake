@@ -1,3 +1,2 @@
 # The track data file: the level record with its race lines, meshes, lights and intro camera.
 kelvane_fuzz_target(track_data SOURCE track_data.cpp LIBS skarn_level kelvane_test_streams)
-target_include_directories(fuzz_track_data PRIVATE ${CMAKE_SOURCE_DIR}/kelvane/engine/audio/tests)

@@ -5,7 +5,7 @@
 #include "kelvane/math/lmcamera.h"
 #include "kelvane/object/loldarchive.h"
 #include "memory_stream.h"
-#include "quietlog.h"
+#include "quiet_log.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -67,7 +67,7 @@ void Exercise(Level& level)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    QuietLog();
+    Kelvane_lib::test::QuietLog();
     const std::vector<uint8_t> bytes(data, data + size);
     Level level(nullptr);
     if (!Read(level, bytes))

@@ -1,7 +1,7 @@
 // Packs built in memory for the tests, and readers of what comes out of them.
 #pragma once
 
-#include "memstream.h"
+#include "memory_stream.h"
 #include "data/packformat.h"
 #include "data/packwriter.h"
 
@@ -11,6 +11,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+using Kelvane_lib::test::MemoryStream;
 
 struct PackItem {
     std::string name;
@@ -25,7 +27,7 @@ inline std::string BuildPack(const std::vector<PackItem>& items)
         writer.Add(item.name.c_str(), item.data.data(), static_cast<uint32_t>(item.data.size()), item.method);
     MemoryStream out;
     writer.Write(&out);
-    return out.Bytes();
+    return out.Text();
 }
 
 // Bytes that compress well but not trivially, so deflated entries span several buffers.

@@ -2,7 +2,7 @@
 #include "sound.h"
 
 #include "capturedaudio.h"
-#include "memstream.h"
+#include "memory_stream.h"
 #include "tempdir.h"
 
 #include "kelvane/audio/lsound.h"
@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+
+using Kelvane_lib::test::MemoryStream;
 
 using namespace Kelvane_lib;
 

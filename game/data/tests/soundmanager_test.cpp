@@ -3,7 +3,7 @@
 #include "data/soundmanager.h"
 
 #include "capturedaudio.h"
-#include "memstream.h"
+#include "memory_stream.h"
 #include "sound.h"
 #include "tempdir.h"
 #include "data/descriptions.h"
@@ -19,6 +19,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+using Kelvane_lib::test::MemoryStream;
 
 using namespace Kelvane_lib;
 

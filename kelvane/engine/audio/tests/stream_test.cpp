@@ -1,7 +1,7 @@
 // Streams on the device (segments, refills, the end of a stream), Ogg Vorbis decoding and the music player.
 #include "audiotest.h"
 
-#include "memstream.h"
+#include "memory_stream.h"
 #include "oggencode.h"
 
 #include "kelvane/audio/lstreamsystem.h"
@@ -12,6 +12,8 @@
 #include <cstring>
 #include <memory>
 #include <unistd.h>
+
+using Kelvane_lib::test::MemoryStream;
 
 using namespace Kelvane_lib;
 

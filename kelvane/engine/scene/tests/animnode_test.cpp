@@ -1,6 +1,6 @@
 // Animation nodes: updates into the scene, matching by name and depth, change of frame, records.
 #include "kelvane/platform/lassert.h"
-#include "quietlog.h"
+#include "quiet_log.h"
 #include "scene_fixtures.h"
 #include "scene_test_util.h"
 
@@ -50,7 +50,7 @@ TEST(AnimNode, UpdateWritesEachBoundSceneNodesWorldMatrix)
 
 TEST(AnimNode, MatchToSceneBindsSameNamesAtTheSameDepth)
 {
-    QuietLog();
+    Kelvane_lib::test::QuietLog();
     lSceneGroup* scene = Make<lSceneGroup>("Root");
     lSceneNode* hip = Attach<lSceneNode>(scene, Make<lSceneBone>("Hip"));
     lSceneNode* hip2 = Attach<lSceneNode>(scene, Make<lSceneBone>("hip"));

@@ -1,7 +1,7 @@
 // Track sampling, spline segments, records, and fitting key frames with splines.
 #include "kelvane/math/lmaffine.h"
 #include "kelvane/scene/lanimtrack.h"
-#include "quietlog.h"
+#include "quiet_log.h"
 #include "scene_test_util.h"
 
 #include <cmath>
@@ -196,7 +196,7 @@ lSimpleAnimation Motion()
 
 TEST(SplineFit, FittedTracksFollowTheSourceWithinTolerance)
 {
-    QuietLog();
+    Kelvane_lib::test::QuietLog();
     const lSimpleAnimation source = Motion();
     lSplineAnimation spline;
     spline.Fit(source, 60.0f, 0.001f);
@@ -225,7 +225,7 @@ TEST(SplineFit, FittedTracksFollowTheSourceWithinTolerance)
 
 TEST(SplineFit, ConstantSignalsNeedOneSegment)
 {
-    QuietLog();
+    Kelvane_lib::test::QuietLog();
     const lSimpleAnimation still = Keys({{0.0f, Translation(3, 4, 5)}, {1.0f, Translation(3, 4, 5)}});
     lSplineAnimation spline;
     spline.Fit(still, 60.0f, 0.02f);
@@ -279,7 +279,7 @@ TEST(SplineFit, SplitsFollowTheLargestErrorUnlessItIsNearAnEnd)
 
 TEST(SplineFit, ShortSourcesGiveOneSegmentOfTheFirstSample)
 {
-    QuietLog();
+    Kelvane_lib::test::QuietLog();
     for (float duration : {0.0f, 0.01f, 0.04f}) {
         lSimpleAnimation track = Keys({{0.0f, Translation(1, 2, 3)}});
         if (duration > 0.0f)
@@ -313,7 +313,7 @@ TEST(SplineFit, ToSimpleSamplesAtRunningSums)
 
 TEST(SplineFit, FitThenSampleGivesTheSourceMatrices)
 {
-    QuietLog();
+    Kelvane_lib::test::QuietLog();
     const lSimpleAnimation source = Motion();
     lSplineAnimation spline;
     spline.Fit(source, 60.0f, 0.001f);
@@ -327,7 +327,7 @@ TEST(SplineFit, FitThenSampleGivesTheSourceMatrices)
 
 TEST(SplineFit, ChangesOfFrameResampleAndRefit)
 {
-    QuietLog();
+    Kelvane_lib::test::QuietLog();
     lSplineAnimation spline;
     spline.Fit(Motion(), 60.0f, 0.001f);
     lSplineAnimation moved;

@@ -1,6 +1,6 @@
 // Scene archives: every class written and read back, the stored layout, and damaged files.
 #include "archive_bytes.h"
-#include "quietlog.h"
+#include "quiet_log.h"
 #include "scene_fixtures.h"
 #include "scene_test_util.h"
 
@@ -183,7 +183,7 @@ ArchiveBytes Surface(std::vector<uint16_t> indices, uint32_t weights, uint8_t bo
 
 TEST(SceneArchive, DamagedFilesFailCleanly)
 {
-    QuietLog();
+    Kelvane_lib::test::QuietLog();
     lClass* group = lSceneGroup::GetStaticClass();
     struct Case {
         const char* what;
@@ -239,7 +239,7 @@ TEST(SceneArchive, DamagedFilesFailCleanly)
 
 TEST(SceneArchive, EveryTruncationOfAGoodFileFailsCleanly)
 {
-    QuietLog();
+    Kelvane_lib::test::QuietLog();
     lSceneGroup* scene = BuildScene();
     lAnimNode* animation = BuildAnimation();
     for (lObject* root : {static_cast<lObject*>(scene), static_cast<lObject*>(animation)}) {
@@ -256,7 +256,7 @@ TEST(SceneArchive, EveryTruncationOfAGoodFileFailsCleanly)
 
 TEST(SceneArchive, SavesThatLoadingWouldRefuseFail)
 {
-    QuietLog();
+    Kelvane_lib::test::QuietLog();
     {
         // A subtree below its root would write its parent as a new object.
         lSceneGroup* scene = BuildScene();

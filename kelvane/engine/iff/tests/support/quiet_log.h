@@ -1,12 +1,12 @@
-// Fuzz targets log every refusal; a listener that drops the lines keeps the runs fast and the output
-// readable.
+// Swallows the engine log, for tests, fuzz targets and benchmarks that feed the readers many inputs:
+// every refusal logs a line, and dropping them keeps the runs fast and the output readable.
 #pragma once
 
 #include "kelvane/platform/llog.h"
 
 namespace Kelvane_lib::test {
 
-inline void SilenceLog()
+inline void QuietLog()
 {
     struct Quiet : lLogListener {
         void Open() override {}

@@ -43,15 +43,8 @@ lrFont* MakeFont(const RcPtr<lrTextureResourcePC>& sheet)
 void HudTest::SetUp()
 {
     g_pTest = this;
-    compat::d3d9::SetBackend(compat::d3d9::Backend::Recording);
-    lRender::Init();
-    lrSurfaceDesc desc;
-    desc.m_uWidth = 1280;
-    desc.m_uHeight = 640;
-    desc.m_uColourBits = 24;
-    desc.m_uDepthBits = 16;
-    desc.m_uFlags = lrSurfaceDesc::kWindowed;
-    ASSERT_NE(lRender::SurfaceCreate(desc), nullptr);
+    surface.emplace(1280, 640);
+    ASSERT_TRUE(surface->IsCreated());
     CapturedOutput([&] { GameData::SetRoot(data.Path().c_str()); });
     savedFrameHooks = AppFrame::GetHooks();
     AppFrameHooks assets = savedFrameHooks;
@@ -75,7 +68,7 @@ void HudTest::TearDown()
     AppFrame::SetHooks(savedFrameHooks);
     SetRecordText("");
     CapturedOutput([] { GameData::SetRoot(""); });
-    lRender::Release();
+    surface.reset();
     g_pTest = nullptr;
 }
 

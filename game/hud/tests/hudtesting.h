@@ -1,6 +1,6 @@
-// The HUD on the recording device: a 1280 x 640 surface (where power-of-two textures are round fractions), "config/hud.ini" written into a data folder
-// of its own, a race whose every value the test sets, textures and a font made in memory, and the
-// 2-D batch read back as rectangles. Every texture the test does not name, and the font's glyph
+// The HUD on the recording device: a 1280 x 640 surface (where power-of-two textures are round
+// fractions), "config/hud.ini" written into a data folder of its own, a race whose every value the
+// test sets, textures and a font made in memory, and the 2-D batch read back as rectangles. Every texture the test does not name, and the font's glyph
 // sheet, are one shared texture, so that a whole HUD frame stays in the batch unbroken.
 #pragma once
 
@@ -10,6 +10,7 @@
 #include "hud/hud.h"
 #include "hud/hudrace.h"
 
+#include "recordedsurface.h"
 #include "tempdir.h"
 
 #include "kelvane/render/lrfont.h"
@@ -18,6 +19,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -94,6 +96,7 @@ protected:
     void Begin();
     std::vector<Quad> Drawn() const;
 
+    std::optional<RecordedSurface> surface;
     TempDir data;
     FakeRace race;
     std::unique_ptr<Hud> hud;

@@ -44,6 +44,15 @@ bool FailNextReset(IDirect3DDevice9* device, HRESULT code);
 // counts rows. False for other surfaces, outside the surface, or on the recording back end.
 bool ReadPixel(IDirect3DSurface9* surface, UINT x, UINT y, D3DCOLOR* argb);
 
+// The device's hardware cursor as SetCursorProperties last took it: ARGB pixels, top row first, the hot
+// spot, and whether ShowCursor last showed it. False for a device that was given no cursor.
+struct CursorImage {
+    UINT width = 0, height = 0, hotX = 0, hotY = 0;
+    std::vector<D3DCOLOR> pixels;
+    bool shown = false;
+};
+bool GetCursorImage(IDirect3DDevice9* device, CursorImage* out);
+
 // Number of Present calls that reached the screen on this device.
 int PresentCount(IDirect3DDevice9* device);
 

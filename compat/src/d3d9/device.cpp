@@ -3,6 +3,7 @@
 #include "direct3d.h"
 #include "state_defaults.h"
 #include "texture.h"
+#include "window_table.h"
 
 #include "compat/shaderblob.h"
 
@@ -1123,8 +1124,19 @@ HRESULT Device::SetCursorProperties(UINT hotSpotX, UINT hotSpotY, IDirect3DSurfa
 {
     Note("SetCursorProperties", hotSpotX, hotSpotY, image);
     auto* s = dynamic_cast<Surface*>(image);
-    if (!s || s->desc().Format != D3DFMT_A8R8G8B8 || hotSpotX >= s->desc().Width || hotSpotY >= s->desc().Height)
+    // The image is read from system memory, so it comes from a plain surface.
+    if (!s || s->kind() != SurfaceKind::Plain || s->desc().Format != D3DFMT_A8R8G8B8 ||
+        hotSpotX >= s->desc().Width || hotSpotY >= s->desc().Height)
         return D3DERR_INVALIDCALL;
+    m_cursor.width = s->desc().Width;
+    m_cursor.height = s->desc().Height;
+    m_cursor.hotX = hotSpotX;
+    m_cursor.hotY = hotSpotY;
+    m_cursor.pixels.resize(size_t(m_cursor.width) * m_cursor.height);
+    std::memcpy(m_cursor.pixels.data(), s->pixels().data(), m_cursor.pixels.size() * sizeof(D3DCOLOR));
+    m_bHasCursor = true;
+    if (WindowBackend* backend = GetWindowBackend())
+        backend->DeviceCursorImage(m_cursor.pixels.data(), m_cursor.width, m_cursor.height, hotSpotX, hotSpotY);
     return D3D_OK;
 }
 
@@ -1135,6 +1147,9 @@ BOOL Device::ShowCursor(BOOL show)
     Note("ShowCursor", show);
     const BOOL previous = m_bCursorShown;
     m_bCursorShown = show;
+    m_cursor.shown = show != FALSE;
+    if (WindowBackend* backend = GetWindowBackend())
+        backend->DeviceCursorShown(show != FALSE);
     return previous;
 }
 
@@ -1199,6 +1214,15 @@ bool FailLocks(IDirect3DDevice9* device, int count)
     if (!d)
         return false;
     d->FailLocks(count);
+    return true;
+}
+
+bool GetCursorImage(IDirect3DDevice9* device, CursorImage* out)
+{
+    auto* d = dynamic_cast<Device*>(device);
+    if (!d || !out || !d->hasCursor())
+        return false;
+    *out = d->cursor();
     return true;
 }
 

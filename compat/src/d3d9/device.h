@@ -100,6 +100,8 @@ public:
     void SetLoss(Loss loss) { m_eLoss = loss; }
     void SetResetFailure(HRESULT code) { m_hrNextReset = code; }
     int presents() const { return m_iPresents; }
+    const CursorImage& cursor() const { return m_cursor; }
+    bool hasCursor() const { return m_bHasCursor; }
     void FailLocks(int count) { m_iFailLocks = count; }
     // True when a lock must fail because a test asked for it; counts the failure down.
     bool TakeLockFailure();
@@ -176,6 +178,8 @@ private:
     std::vector<float> m_psConstants;
     bool m_bInScene = false;
     BOOL m_bCursorShown = FALSE;
+    CursorImage m_cursor; // a copy, as Direct3D keeps one: later changes of the surface do not reach it
+    bool m_bHasCursor = false;
 
     Loss m_eLoss = Loss::None;
     HRESULT m_hrNextReset = D3D_OK;

@@ -131,6 +131,24 @@ TEST(AnimNode, CloneCopiesTheTreeWithoutTracks)
     delete bound;
 }
 
+TEST(AnimNode, ADetachedBranchTakesTheParentsFlags)
+{
+    lAnimNode* root = Make<lAnimNode>("root");
+    lAnimNode* a = Attach(root, Make<lAnimNode>("a"));
+    lAnimNode* a1 = Attach(a, Make<lAnimNode>("a1"));
+    root->m_uFlags = 0x24;
+    a->m_uFlags = 0x80;
+    a1->m_uFlags = 0x40;
+    EXPECT_FALSE(root->BranchDetach(a1));
+    EXPECT_EQ(a1->m_uFlags, 0x40u);
+    ASSERT_TRUE(root->BranchDetach(a));
+    EXPECT_EQ(a->m_uFlags, 0x25u);
+    EXPECT_EQ(a1->m_uFlags, 0x25u);
+    EXPECT_TRUE(root->m_children.IsEmpty());
+    delete a;
+    delete root;
+}
+
 TEST(AnimNode, ANodeItsParentDoesNotListRecordsTheAssertAndGoes)
 {
     lAnimNode* parent = Make<lAnimNode>("p");

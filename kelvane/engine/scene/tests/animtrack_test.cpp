@@ -311,6 +311,33 @@ TEST(SplineFit, ToSimpleSamplesAtRunningSums)
         EXPECT_EQ(keys.m_keys[i].m_fTime, t);
 }
 
+TEST(SplineFit, DurationsWhoseSampleCountIsWholeKeepTheirLastInterval)
+{
+    QuietLog();
+    // In f32, duration x 60 is whole for each of these; in double it is just below for all but 1 s.
+    const float durations[] = {0.35f, 0.7f, 0.9f, 1.0f};
+    for (float d : durations) {
+        lSplineAnimation spline;
+        spline.Fit(Keys({{0.0f, Identity()}, {d, Translation(1, 0, 0)}}), 60.0f, 0.001f);
+        ASSERT_EQ(spline.GetDuration(), d);
+        lSimpleAnimation keys;
+        spline.ToSimple(keys, 60.0f);
+        EXPECT_EQ(keys.m_keys.Size(), int(d * 60.0f) + 1) << d;
+        // A change of frame samples and refits the whole track, so its length stays.
+        for (int op = 0; op < 3; ++op) {
+            lSplineAnimation changed;
+            changed.Fit(Keys({{0.0f, Identity()}, {d, Translation(1, 0, 0)}}), 60.0f, 0.001f);
+            if (op == 0)
+                changed.Transform(Translation(0, 2, 0), Translation(0, -2, 0));
+            else if (op == 1)
+                changed.PreMultiply(Translation(0, 0, 1));
+            else
+                changed.PostMultiply(Translation(0, 0, 1));
+            EXPECT_NEAR(changed.GetDuration(), d, 1e-5f) << d << " " << op;
+        }
+    }
+}
+
 TEST(SplineFit, FitThenSampleGivesTheSourceMatrices)
 {
     Kelvane_lib::test::QuietLog();

@@ -135,7 +135,7 @@ TEST(SceneTree, SetWorldMatrixSolvesForTheLocalMatrix)
     ExpectNear(t.A2->m_mLocal, zero, 0.0f);
 }
 
-TEST(SceneTree, BranchDetachOnlyTakesDirectChildrenAndKeepsTheirFlags)
+TEST(SceneTree, BranchDetachOnlyTakesDirectChildrenAndGivesThemTheParentsFlags)
 {
     SmallTree t;
     EXPECT_FALSE(t.root->BranchDetach(t.A1)); // a grandchild
@@ -149,8 +149,10 @@ TEST(SceneTree, BranchDetachOnlyTakesDirectChildrenAndKeepsTheirFlags)
     EXPECT_EQ(t.A->m_parent, nullptr);
     ASSERT_EQ(t.root->m_children.Size(), 1);
     EXPECT_EQ(t.root->m_children[0], t.B);
-    EXPECT_EQ(t.A->m_uFlags, 0x81u);
-    EXPECT_EQ(t.A1->m_uFlags, 0x41u);
+    for (lSceneNode* n : {t.A, t.A1, t.A2})
+        EXPECT_EQ(n->m_uFlags, 0x11u) << n->m_name.CStr();
+    EXPECT_EQ(t.root->m_uFlags, 0x10u);
+    EXPECT_EQ(t.B->m_uFlags & ~1u, 0u);
     EXPECT_EQ(t.log.events.back(), std::make_pair(2, t.A));
     delete t.A;
 }

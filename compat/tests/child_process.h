@@ -2,6 +2,8 @@
 // The child may start further programs: the output is read until every writer has closed it.
 #pragma once
 
+#include "compat/win32.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -67,6 +69,17 @@ inline ChildResult RunCaught(const std::function<pid_t()>& start)
     if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
         result.exitCode = WEXITSTATUS(status);
     return result;
+}
+
+// CreateProcessA as a program calls it: the new process id, or -1 when nothing was started.
+inline pid_t StartProcess(const char* application, std::string commandLine, const char* directory = nullptr)
+{
+    STARTUPINFOA si = {};
+    si.cb = 68;
+    PROCESS_INFORMATION pi = {};
+    if (!CreateProcessA(application, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, directory, &si, &pi))
+        return -1;
+    return static_cast<pid_t>(pi.dwProcessId);
 }
 
 // The NUL-ended texts that print_args writes.

@@ -1,7 +1,6 @@
 // Command lines: the splitting rule CreateProcessA applies, and quoted arguments carried unchanged into
 // a real child program.
 #include "compat/command_line.h"
-#include "compat/win32.h"
 
 #include "child_process.h"
 
@@ -11,6 +10,7 @@
 #include <vector>
 
 using compat::test::RunCaught;
+using compat::test::StartProcess;
 using compat::test::SplitAtNuls;
 using Args = std::vector<std::string>;
 
@@ -47,29 +47,15 @@ TEST(CommandLine, QuotedArgumentsReachAChildUnchanged)
         line += " " + compat::QuoteCommandLineArgument(a.c_str());
     EXPECT_EQ(compat::SplitCommandLine(line.c_str()).size(), args.size() + 1);
 
-    const auto result = RunCaught([&] {
-        STARTUPINFOA si = {};
-        si.cb = 68;
-        PROCESS_INFORMATION pi = {};
-        return CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)
-                   ? pid_t(pi.dwProcessId)
-                   : pid_t(-1);
-    });
+    const auto result = RunCaught([&] { return StartProcess(nullptr, line); });
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(SplitAtNuls(result.out), args);
 }
 
 TEST(CommandLine, ApplicationNameIsNotAnArgument)
 {
-    char line[] = "print_args first \"second one\"";
-    const auto result = RunCaught([&] {
-        STARTUPINFOA si = {};
-        si.cb = 68;
-        PROCESS_INFORMATION pi = {};
-        return CreateProcessA(PRINT_ARGS_PROGRAM, line, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)
-                   ? pid_t(pi.dwProcessId)
-                   : pid_t(-1);
-    });
+    const auto result =
+        RunCaught([] { return StartProcess(PRINT_ARGS_PROGRAM, "print_args first \"second one\""); });
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(SplitAtNuls(result.out), (Args{"first", "second one"}));
 }

@@ -1,20 +1,20 @@
 // The launcher as a user meets it: the program started in its folder, the message it shows, its exit
 // code and the game it starts beside itself (a stand-in that prints the arguments it was given).
+#include "compat/command_line.h"
+
 #include "child_process.h"
 #include "tempdir.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <spawn.h>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
 
-extern char** environ;
-
 using compat::test::ChildResult;
 using compat::test::RunCaught;
+using compat::test::StartProcess;
 using compat::test::SplitAtNuls;
 using Args = std::vector<std::string>;
 
@@ -46,22 +46,10 @@ struct GameFolder {
     ChildResult Run(const Args& args) const
     {
         setenv("COMPAT_NO_MESSAGEBOX", "1", 1);
-        std::vector<std::string> argv = {dir / "SkarnFrenzy"};
-        argv.insert(argv.end(), args.begin(), args.end());
-        return RunCaught([&] {
-            std::vector<char*> pointers;
-            for (std::string& a : argv)
-                pointers.push_back(a.data());
-            pointers.push_back(nullptr);
-            posix_spawn_file_actions_t actions;
-            posix_spawn_file_actions_init(&actions);
-            posix_spawn_file_actions_addchdir_np(&actions, dir.Path().c_str());
-            pid_t pid = -1;
-            if (posix_spawn(&pid, pointers[0], &actions, nullptr, pointers.data(), environ) != 0)
-                pid = -1;
-            posix_spawn_file_actions_destroy(&actions);
-            return pid;
-        });
+        std::string line = compat::QuoteCommandLineArgument((dir / "SkarnFrenzy").c_str());
+        for (const std::string& a : args)
+            line += " " + compat::QuoteCommandLineArgument(a.c_str());
+        return RunCaught([&] { return StartProcess(nullptr, line, dir.Path().c_str()); });
     }
 };
 

@@ -281,13 +281,16 @@ bool lMeshGeom::LoadTable(lOldArchive& archive)
         TransferHead(archive, s);
         if (archive.IsFailed())
             return false;
-        // Vertices are read with the stored stride and must hold x, y, z; triangles are read as six
-        // bytes each, so their stride can be nothing else; numbering must follow on without gaps.
+        // Vertices are read with the stored stride and must hold x, y, z at float alignment; triangles
+        // are read as six bytes each, so their stride can be nothing else; numbering must follow on
+        // without gaps.
         const uint64_t vertexBytes = uint64_t(s.m_uVertexCount) * s.m_uVertexStride;
         const uint64_t triangleBytes = uint64_t(s.m_uTriangleCount) * kTriangleStride;
         const char* refusal = nullptr;
         if (s.m_uVertexStride < kVertexStride)
             refusal = "lMeshGeom: vertex stride below 12 bytes\n";
+        else if (s.m_uVertexStride % 4 != 0)
+            refusal = "lMeshGeom: vertex stride not a multiple of 4 bytes\n";
         else if (s.m_uTriangleStride != kTriangleStride)
             refusal = "lMeshGeom: triangle stride other than 6 bytes\n";
         else if (s.m_uFirstTriangle != next)

@@ -249,3 +249,38 @@ TEST(Win32, CursorsAreMadeOfBitmapsThatReadBackAsRows)
     EXPECT_EQ(arrow[size_t(b.bmWidth) - 1], W) << "the far corner is clear";
     DeleteObject(got.hbmMask);
 }
+
+namespace {
+
+// A back end that only shows message boxes, as the SDL one does on a desktop.
+struct MessageBoxBackend final : compat::WindowBackend {
+    void Created(compat::Window&) override {}
+    void Destroyed(compat::Window&) override {}
+    void Shown(compat::Window&, bool) override {}
+    void Moved(compat::Window&) override {}
+    void TitleChanged(compat::Window&) override {}
+    int MessageBox(HWND, const char* text, const char* caption, UINT) override
+    {
+        shown.push_back(std::string(caption) + ": " + text);
+        return IDOK;
+    }
+    std::vector<std::string> shown;
+};
+
+MessageBoxBackend g_boxes;
+
+} // namespace
+
+TEST(Win32, AMessageBoxWithoutAWindowBringsItsBackEndFirst)
+{
+    ASSERT_EQ(compat::GetWindowBackend(), nullptr);
+    compat::SetMessageBoxFallback([] {
+        compat::SetWindowBackend(&g_boxes);
+        return true;
+    });
+    EXPECT_EQ(MessageBoxA(nullptr, "cannot start", "Launcher", MB_OK), IDOK);
+    compat::SetMessageBoxFallback(nullptr);
+    compat::SetWindowBackend(nullptr);
+    ASSERT_EQ(g_boxes.shown.size(), 1u) << "shown on the desktop, not only logged";
+    EXPECT_EQ(g_boxes.shown[0], "Launcher: cannot start");
+}

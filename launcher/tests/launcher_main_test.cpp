@@ -42,10 +42,12 @@ struct GameFolder {
         }
     }
 
-    // Started from the folder, as the user must; the message box only logs on a test machine.
+    // Started from the folder, as the user must; the message box only logs on a test machine, which has
+    // no display.
     ChildResult Run(const Args& args) const
     {
         setenv("COMPAT_NO_MESSAGEBOX", "1", 1);
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
         std::string line = compat::QuoteCommandLineArgument((dir / "SkarnFrenzy").c_str());
         for (const std::string& a : args)
             line += " " + compat::QuoteCommandLineArgument(a.c_str());

@@ -47,6 +47,9 @@ struct WindowBackend {
 
 void SetWindowBackend(WindowBackend* backend);
 WindowBackend* GetWindowBackend();
+// A program that opens no window (the launcher) still shows its message boxes: the first one without a
+// back end calls this, which installs one when it can.
+void SetMessageBoxFallback(bool (*installBackend)());
 
 Window* FindWindow(HWND hwnd);
 Window* FindWindowByNative(void* native);

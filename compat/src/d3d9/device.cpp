@@ -90,6 +90,8 @@ HRESULT ReadState(const DWORD* stored, DWORD* value)
     return stored ? D3D_OK : D3DERR_INVALIDCALL;
 }
 
+unsigned long long g_draws = 0;
+
 int LoseAtPresentFromEnvironment()
 {
     const char* text = std::getenv("COMPAT_D3D9_LOSE_AT_PRESENT");
@@ -132,6 +134,13 @@ std::string Device::ObjectArg(IUnknown* object)
     if (Object* o = Object::From(object))
         return "#" + std::to_string(o->id());
     return "ptr";
+}
+
+bool Device::CountCall()
+{
+    CallLog& log = Calls();
+    ++log.count;
+    return log.keep;
 }
 
 void Device::NoteLine(const char* method, std::initializer_list<std::string> args)
@@ -1089,6 +1098,7 @@ HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertex, UINT
         m_bWarnedNoProgram = true;
         return D3D_OK;
     }
+    ++g_draws;
     const HRESULT hr = m_pGpu->DrawIndexed(m_draw, {type, baseVertex, minIndex, numVertices, startIndex, count});
     m_draw.changes = 0;
     m_draw.changedSamplers = 0;
@@ -1201,6 +1211,8 @@ bool FailLocks(IDirect3DDevice9* device, int count)
     d->FailLocks(count);
     return true;
 }
+
+unsigned long long DrawCallCount() { return g_draws; }
 
 int PresentCount(IDirect3DDevice9* device)
 {

@@ -109,7 +109,7 @@ public:
     template <class... Args>
     void Note(const char* method, const Args&... args)
     {
-        if (m_bRecording)
+        if (m_bRecording && CountCall())
             NoteLine(method, {Arg(args)...});
     }
     static std::string Arg(int v) { return std::to_string(v); }
@@ -128,6 +128,8 @@ public:
 
 private:
     static std::string ObjectArg(IUnknown* object);
+    // Counts one recorded call; true when its line is to be kept.
+    static bool CountCall();
     void NoteLine(const char* method, std::initializer_list<std::string> args);
 
     HRESULT CheckParams(D3DPRESENT_PARAMETERS& params, bool implicit) const;

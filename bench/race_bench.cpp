@@ -202,7 +202,7 @@ void BM_RaceFrame(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_RaceFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_RaceFrame)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

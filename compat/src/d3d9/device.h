@@ -136,7 +136,7 @@ private:
     HRESULT BuildImplicit(const D3DPRESENT_PARAMETERS& params);
     void FreeImplicit();
     void ResetState();
-    void Bind(Object*& slot, IUnknown* object);
+    void Bind(Object*& slot, Object* next);
     void UnbindAll();
     void TargetChanged();
     RECT ViewportRect() const;
@@ -151,6 +151,7 @@ private:
     bool m_bReleased = false; // the application released the device; objects may still live
     int m_iLastId = 0;
     std::vector<Object*> m_objects;
+    std::vector<RECT> m_clearAreas; // kept between clears, so a frame's clear allocates nothing
 
     SwapChain* m_pImplicit = nullptr;
     Surface* m_pAutoDepth = nullptr;

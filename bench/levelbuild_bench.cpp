@@ -12,6 +12,7 @@
 #include "kelvane/scene/lscenemesh.h"
 #include "kelvane/scene/lscenenodes.h"
 
+#include "leveltesting.h"
 #include "memory_stream.h"
 #include "quiet_log.h"
 
@@ -130,22 +131,14 @@ void WriteTrack(const std::filesystem::path& root)
         .write(reinterpret_cast<const char*>(stream.Bytes().data()), std::streamsize(stream.Bytes().size()));
 }
 
+// The test ring's description over the generated scene, with budgets that let it through.
 LevelDesc Desc()
 {
-    LevelDesc desc;
+    LevelDesc desc = test::RingDesc();
     desc.sectionName = "big";
     desc.name = "Big";
     desc.model = kModel;
-    desc.centerSplineName = "CenterLine";
-    desc.leftSplineName = "LeftLine";
-    desc.rightSplineName = "RightLine";
-    desc.raceStartName = "Start";
-    desc.raceEndName = "Finish";
-    desc.checkPointName = "CheckPoint";
-    desc.loopedTrack = true;
-    desc.bFullCollisionSet = true;
-    desc.useSceneLights = true;
-    desc.fModelScaleX = desc.fModelScaleY = desc.fModelScaleZ = 1.0f;
+    desc.pickupName = "";
     desc.maxTotalVerts = 1000000;
     desc.maxTotalTris = 1000000;
     desc.maxTotalTexelCount = 100000000;

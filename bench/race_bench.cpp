@@ -17,6 +17,7 @@
 #include "race/racedraw.h"
 #include "race/world.h"
 #include "race/worldlink.h"
+#include "racetesting.h"
 
 #include "kelvane/audio/laudio.h"
 #include "kelvane/input/linput.h"
@@ -51,17 +52,6 @@ constexpr int kWarmFrames = 600; // countdown and 8 s of racing: every rider up 
 bool g_bGL = false;
 const char* g_pCallsFile = nullptr; // --calls=FILE: one frame's device calls, a line each (recording)
 
-// The current input device: the autopilot key held, nothing kept of what it is sent.
-class BenchInput final : public lInput {
-public:
-    BenchInput() { lInput::SetCurrent(this); }
-    ~BenchInput() override { lInput::SetCurrent(nullptr); }
-    bool Init(HWND) override { return true; }
-    void Shutdown() override {}
-    void Update() override {}
-    void Rumble(uint8_t, uint8_t) override {}
-};
-
 std::string CopyData()
 {
     const char* from = std::getenv("RACE_BENCH_DATA");
@@ -76,7 +66,8 @@ std::string CopyData()
 }
 
 struct Race {
-    BenchInput input;
+    test::FakeInput input; // the autopilot key held
+
     std::unique_ptr<World> world;
     std::string folder;
     bool ready = false;
@@ -145,6 +136,7 @@ struct Race {
 
     void Frame()
     {
+        input.m_rumble.clear(); // what the pad was sent is of no interest, and kept it would grow
         world->Update(kFrame);
         world->Render();
         AppFrame::FlushBatch();

@@ -25,6 +25,10 @@ Backend GetBackend();
 // as "null". The log is program-wide and kept until cleared.
 struct CallLog {
     std::vector<std::string> lines;
+    // Calls made on recording devices so far, whether kept as lines or not.
+    unsigned long long count = 0;
+    // Off: calls are only counted, so a measured stretch of drawing writes no lines.
+    bool keep = true;
     int Count(const char* method) const; // calls of one method name
     int Find(const std::string& line, int from = 0) const; // index of the first exact line, or -1
     void Clear() { lines.clear(); }
@@ -59,6 +63,9 @@ int PresentCount(IDirect3DDevice9* device);
 // The next count buffer or texture locks on the device fail with D3DERR_INVALIDCALL, as a lock of a
 // lost driver resource would.
 bool FailLocks(IDirect3DDevice9* device, int count);
+
+// Draws handed to the drawing back end (GL or recording) by every device so far.
+unsigned long long DrawCallCount();
 
 // OpenGL calls made by the draw path of every GL device so far (state, buffers, programs, draws).
 unsigned long long GLCallCount();

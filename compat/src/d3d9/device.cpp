@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <typeinfo>
 
 namespace compat::d3d9 {
 
@@ -32,10 +33,18 @@ UINT IndexCount(D3DPRIMITIVETYPE type, UINT primitives)
     }
 }
 
+// The object behind a pointer when it is exactly of the layer's class T (every one is final), else
+// null. The same answer as dynamic_cast, without its walk of the class tree on every bind of a frame.
+template <class T, class From>
+T* Exactly(From* object)
+{
+    return object && typeid(*object) == typeid(T) ? static_cast<T*>(object) : nullptr;
+}
+
 // The store behind a bound texture.
 GpuTexture* TextureStore(Object* bound)
 {
-    auto* t = dynamic_cast<Texture*>(bound);
+    auto* t = Exactly<Texture>(bound);
     return t ? t->store() : nullptr;
 }
 
@@ -91,6 +100,8 @@ HRESULT ReadState(const DWORD* stored, DWORD* value)
     return stored ? D3D_OK : D3DERR_INVALIDCALL;
 }
 
+unsigned long long g_draws = 0;
+
 int LoseAtPresentFromEnvironment()
 {
     const char* text = std::getenv("COMPAT_D3D9_LOSE_AT_PRESENT");
@@ -133,6 +144,13 @@ std::string Device::ObjectArg(IUnknown* object)
     if (Object* o = Object::From(object))
         return "#" + std::to_string(o->id());
     return "ptr";
+}
+
+bool Device::CountCall()
+{
+    CallLog& log = Calls();
+    ++log.count;
+    return log.keep;
 }
 
 void Device::NoteLine(const char* method, std::initializer_list<std::string> args)
@@ -295,9 +313,8 @@ void Device::FreeImplicit()
     }
 }
 
-void Device::Bind(Object*& slot, IUnknown* object)
+void Device::Bind(Object*& slot, Object* next)
 {
-    Object* next = Object::From(object);
     if (next)
         next->Hold();
     Object* previous = slot;
@@ -651,7 +668,8 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
     if (m_eLoss != Loss::None)
         return D3D_OK; // drawing on a lost device succeeds and does nothing
     // Direct3D clears the viewport, cut by the rectangles, whatever the write masks say.
-    std::vector<RECT> areas;
+    std::vector<RECT>& areas = m_clearAreas;
+    areas.clear();
     const RECT viewport = ViewportRect();
     if (count == 0) {
         areas.push_back(viewport);
@@ -755,10 +773,10 @@ HRESULT Device::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type,
 HRESULT Device::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture)
 {
     Note("SetTexture", stage, texture);
-    auto* t = dynamic_cast<Texture*>(texture);
+    auto* t = Exactly<Texture>(texture);
     if (stage >= D3D_SAMPLER_COUNT || (texture && (!t || t->device() != this)))
         return D3DERR_INVALIDCALL;
-    Bind(m_pTextures[stage], texture);
+    Bind(m_pTextures[stage], t);
     m_draw.textures[stage] = TextureStore(m_pTextures[stage]);
     m_draw.changes |= kChangeTextures;
     return D3D_OK;
@@ -775,7 +793,7 @@ HRESULT Device::GetTexture(DWORD stage, IDirect3DBaseTexture9** texture)
 HRESULT Device::SetVertexDeclaration(IDirect3DVertexDeclaration9* declaration)
 {
     Note("SetVertexDeclaration", declaration);
-    auto* d = dynamic_cast<VertexDeclaration*>(declaration);
+    auto* d = Exactly<VertexDeclaration>(declaration);
     if (declaration && (!d || d->device() != this))
         return D3DERR_INVALIDCALL;
     Bind(m_pDeclaration, d);
@@ -791,7 +809,7 @@ HRESULT Device::GetVertexDeclaration(IDirect3DVertexDeclaration9** declaration) 
 HRESULT Device::SetVertexShader(IDirect3DVertexShader9* shader)
 {
     Note("SetVertexShader", shader);
-    auto* v = dynamic_cast<VertexShader*>(shader);
+    auto* v = Exactly<VertexShader>(shader);
     if (shader && (!v || v->device() != this))
         return D3DERR_INVALIDCALL;
     Bind(m_pVertexShader, v);
@@ -805,7 +823,7 @@ HRESULT Device::GetVertexShader(IDirect3DVertexShader9** shader) { return GetBou
 HRESULT Device::SetPixelShader(IDirect3DPixelShader9* shader)
 {
     Note("SetPixelShader", shader);
-    auto* p = dynamic_cast<PixelShader*>(shader);
+    auto* p = Exactly<PixelShader>(shader);
     if (shader && (!p || p->device() != this))
         return D3DERR_INVALIDCALL;
     Bind(m_pPixelShader, p);
@@ -819,7 +837,7 @@ HRESULT Device::GetPixelShader(IDirect3DPixelShader9** shader) { return GetBound
 HRESULT Device::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset, UINT stride)
 {
     Note("SetStreamSource", stream, buffer, offset, stride);
-    auto* b = dynamic_cast<VertexBuffer*>(buffer);
+    auto* b = Exactly<VertexBuffer>(buffer);
     if (stream >= kMaxStreams || (buffer && (!b || b->device() != this || offset >= b->desc().Size)))
         return D3DERR_INVALIDCALL;
     Bind(m_streams[stream].buffer, b);
@@ -846,7 +864,7 @@ HRESULT Device::GetStreamSource(UINT stream, IDirect3DVertexBuffer9** buffer, UI
 HRESULT Device::SetIndices(IDirect3DIndexBuffer9* buffer)
 {
     Note("SetIndices", buffer);
-    auto* b = dynamic_cast<IndexBuffer*>(buffer);
+    auto* b = Exactly<IndexBuffer>(buffer);
     if (buffer && (!b || b->device() != this))
         return D3DERR_INVALIDCALL;
     Bind(m_pIndices, b);
@@ -1090,6 +1108,7 @@ HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertex, UINT
         m_bWarnedNoProgram = true;
         return D3D_OK;
     }
+    ++g_draws;
     const HRESULT hr = m_pGpu->DrawIndexed(m_draw, {type, baseVertex, minIndex, numVertices, startIndex, count});
     m_draw.changes = 0;
     m_draw.changedSamplers = 0;
@@ -1225,6 +1244,8 @@ bool GetCursorImage(IDirect3DDevice9* device, CursorImage* out)
     *out = d->cursor();
     return true;
 }
+
+unsigned long long DrawCallCount() { return g_draws; }
 
 int PresentCount(IDirect3DDevice9* device)
 {

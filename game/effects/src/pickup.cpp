@@ -159,16 +159,24 @@ void Pickup::Launch(const lmVector3& position, const lmVector3& heading)
     m_vVelocity = heading;
 }
 
-lmBoxGeom* Pickup::CreateGeom() const
+bool Pickup::FillGeom(lmBoxGeom& box) const
 {
     const lmVector3 size(m_vBoundsMax.x - m_vBoundsMin.x, m_vBoundsMax.y - m_vBoundsMin.y,
                          m_vBoundsMax.z - m_vBoundsMin.z);
     // Without a model's box there is nothing to drive through: an inverted box would collide as garbage.
     if (!(size.x >= 0.0f && size.y >= 0.0f && size.z >= 0.0f))
-        return nullptr;
+        return false;
+    box.m_vSides = size;
+    return true;
+}
+
+lmBoxGeom* Pickup::CreateGeom() const
+{
     lmBoxGeom* box = new lmBoxGeom;
-    box->m_vSides = size;
-    return box;
+    if (FillGeom(*box))
+        return box;
+    delete box;
+    return nullptr;
 }
 
 } // namespace Kelvane_lib

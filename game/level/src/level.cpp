@@ -18,6 +18,7 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <memory>
 
 namespace Kelvane_lib {
 
@@ -30,6 +31,48 @@ constexpr int kSkyRings = 24;
 constexpr float kSkyInset = 2.0f;
 // The cameras' far plane when the camera table is empty (its key's default).
 constexpr float kDefaultBackPlane = 1500.0f;
+
+// Gathers the archive's many small writes into large ones: the track data file is written a float at a
+// time, and one system call per float made the save most of a large track's first run.
+class BufferedWriter final : public lIOStream {
+public:
+    explicit BufferedWriter(lIOStream& out) : m_out(out) {}
+    bool CanRead() override { return false; }
+    bool CanWrite() override { return m_bOk && m_out.CanWrite(); }
+    int32_t Read(void*, int32_t) override { return 0; }
+    int32_t Write(const void* buffer, int32_t count) override
+    {
+        if (!m_bOk || count <= 0 || !buffer)
+            return 0;
+        const auto* bytes = static_cast<const uint8_t*>(buffer);
+        int32_t left = count;
+        while (left > 0) {
+            if (m_iUsed == kSize && !Flush())
+                return count - left;
+            const int32_t n = left < kSize - m_iUsed ? left : kSize - m_iUsed;
+            std::memcpy(m_buffer + m_iUsed, bytes, size_t(n));
+            m_iUsed += n;
+            bytes += n;
+            left -= n;
+        }
+        return count;
+    }
+    // Sends what is gathered; false once any write of the stream below fell short.
+    bool Flush()
+    {
+        if (m_bOk && m_iUsed > 0)
+            m_bOk = m_out.Write(m_buffer, m_iUsed) == m_iUsed;
+        m_iUsed = 0;
+        return m_bOk;
+    }
+
+private:
+    static constexpr int32_t kSize = 1 << 16;
+    lIOStream& m_out;
+    uint8_t m_buffer[kSize];
+    int32_t m_iUsed = 0;
+    bool m_bOk = true;
+};
 
 // True when the track data file and the track scene are both loose files and the scene was written
 // after the data: the data no longer describes the scene.
@@ -195,15 +238,16 @@ bool Level::Save(const char* path)
     bool result = false;
     {
         lFileIOStream stream(handle);
+        auto writer = std::make_unique<BufferedWriter>(stream);
         try {
-            lOldArchive archive(&stream, lOldArchive::kSaving);
+            lOldArchive archive(writer.get(), lOldArchive::kSaving);
             result = Serialize(archive);
         } catch (const lException&) {
             lPrintf("Exception during serialize\n");
         } catch (...) {
             lPrintf("Crash during serialize\n");
         }
-        result = result && lPlatform_FileFlush(handle);
+        result = writer->Flush() && result && lPlatform_FileFlush(handle);
         stream.Close();
     }
     if (!result || !lPlatform_FileRename(partial.CStr(), target.CStr())) {

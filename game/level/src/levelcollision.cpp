@@ -6,7 +6,6 @@
 #include "kelvane/scene/lscenemesh.h"
 
 #include <cmath>
-#include <unordered_map>
 #include <vector>
 
 namespace Kelvane_lib {
@@ -28,10 +27,58 @@ int64_t Cell(float v)
     return c < -1e15 ? int64_t(-1e15) : (c > 1e15 ? int64_t(1e15) : int64_t(c));
 }
 
-uint64_t CellKey(int64_t x, int64_t y, int64_t z)
+struct CellId {
+    int64_t x, y, z;
+    bool operator==(const CellId& o) const { return x == o.x && y == o.y && z == o.z; }
+};
+
+uint64_t Mix(const CellId& c)
 {
-    return uint64_t(x) * 0x9E3779B97F4A7C15ull ^ uint64_t(y) * 0xC2B2AE3D27D4EB4Full ^ uint64_t(z) * 0x165667B19E3779F9ull;
+    uint64_t h = uint64_t(c.x) * 0x9E3779B97F4A7C15ull ^ uint64_t(c.y) * 0xC2B2AE3D27D4EB4Full ^
+                 uint64_t(c.z) * 0x165667B19E3779F9ull;
+    h ^= h >> 31;
+    h *= 0xBF58476D1CE4E5B9ull;
+    return h ^ (h >> 29);
 }
+
+// The vertices of each occupied cell, in ascending order, in one open-addressed table of cells.
+class CellTable {
+public:
+    explicit CellTable(int vertices) : m_next(size_t(vertices), -1)
+    {
+        size_t size = 16;
+        while (size < size_t(vertices) * 2)
+            size <<= 1;
+        m_cells.assign(size, CellId{0, 0, 0});
+        m_heads.assign(size, -1);
+    }
+    // Vertices go in from the last to the first, so each cell lists them in ascending order.
+    void Push(const CellId& cell, int32_t vertex)
+    {
+        const size_t slot = Find(cell);
+        m_cells[slot] = cell;
+        m_next[size_t(vertex)] = m_heads[slot];
+        m_heads[slot] = vertex;
+    }
+    int32_t First(const CellId& cell) const { return m_heads[Find(cell)]; }
+    int32_t Next(int32_t vertex) const { return m_next[size_t(vertex)]; }
+
+private:
+    size_t Find(const CellId& cell) const
+    {
+        const size_t mask = m_cells.size() - 1;
+        size_t slot = size_t(Mix(cell)) & mask;
+        while (m_heads[slot] != -1 && !(m_cells[slot] == cell))
+            slot = (slot + 1) & mask;
+        return slot;
+    }
+
+    std::vector<CellId> m_cells;
+    std::vector<int32_t> m_heads; // -1: an empty slot
+    std::vector<int32_t> m_next;
+};
+
+bool IsFinite(const lmVector3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
 // map[j] = i for every later vertex j close to a vertex i that is not merged itself, a later i
 // overwriting an earlier one. A grid of cells bounds the pairs worth comparing.
@@ -39,24 +86,21 @@ std::vector<int32_t> WeldMap(const lArray<lmVector3>& positions)
 {
     const int n = positions.Size();
     std::vector<int32_t> map(static_cast<size_t>(n), -1);
-    std::unordered_map<uint64_t, std::vector<int32_t>> cells;
-    for (int i = 0; i < n; ++i) {
+    CellTable cells(n);
+    for (int i = n - 1; i >= 0; --i) {
         const lmVector3& p = positions[i];
-        if (std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z))
-            cells[CellKey(Cell(p.x), Cell(p.y), Cell(p.z))].push_back(i);
+        if (IsFinite(p))
+            cells.Push(CellId{Cell(p.x), Cell(p.y), Cell(p.z)}, i);
     }
     for (int i = 0; i < n; ++i) {
         const lmVector3& p = positions[i];
-        if (map[size_t(i)] != -1 || !std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+        if (map[size_t(i)] != -1 || !IsFinite(p))
             continue;
-        const int64_t cx = Cell(p.x), cy = Cell(p.y), cz = Cell(p.z);
+        const CellId c{Cell(p.x), Cell(p.y), Cell(p.z)};
         for (int64_t dx = -1; dx <= 1; ++dx) {
             for (int64_t dy = -1; dy <= 1; ++dy) {
                 for (int64_t dz = -1; dz <= 1; ++dz) {
-                    const auto it = cells.find(CellKey(cx + dx, cy + dy, cz + dz));
-                    if (it == cells.end())
-                        continue;
-                    for (int32_t j : it->second) {
+                    for (int32_t j = cells.First(CellId{c.x + dx, c.y + dy, c.z + dz}); j != -1; j = cells.Next(j)) {
                         if (j > i && Close(p, positions[j]))
                             map[size_t(j)] = i;
                     }

@@ -141,13 +141,11 @@ void World::CollidePickups()
         Vehicle& vehicle = *player->GetVehicle();
         const lmMatrix4 transform = BodyTransform(vehicle.GetBody());
         for (Pickup* pickup : m_pickups) {
-            lmBoxGeom* box = pickup->CreateGeom();
-            if (!box)
+            if (!pickup->FillGeom(m_pickupBox))
                 continue;
             m_contacts.Reset();
-            const int n = lmGeom::Collide(m_contacts, vehicle.GetGeom(), transform, box, pickup->GetMatrix(), nullptr,
-                                          nullptr);
-            delete box;
+            const int n = lmGeom::Collide(m_contacts, vehicle.GetGeom(), transform, &m_pickupBox, pickup->GetMatrix(),
+                                          nullptr, nullptr);
             if (n > 0 && player->CollectPickup(pickup))
                 pickup->Collect();
         }
@@ -166,14 +164,12 @@ void World::CollideRockets()
             for (int t = 0; t < count; ++t) {
                 if (t == i)
                     continue;
-                lmBoxGeom* box = rocket->CreateGeom();
-                if (!box)
+                if (!rocket->FillGeom(m_pickupBox))
                     break;
                 Vehicle& target = *m_race.m_players[t]->GetVehicle();
                 m_contacts.Reset();
-                const int n = lmGeom::Collide(m_contacts, target.GetGeom(), BodyTransform(target.GetBody()), box,
-                                              rocket->GetMatrix(), nullptr, nullptr);
-                delete box;
+                const int n = lmGeom::Collide(m_contacts, target.GetGeom(), BodyTransform(target.GetBody()),
+                                              &m_pickupBox, rocket->GetMatrix(), nullptr, nullptr);
                 if (n <= 0)
                     continue;
                 lPrintf("ROCKET COLLISION %s\n", "VEHICLE");

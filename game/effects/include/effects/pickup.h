@@ -52,6 +52,8 @@ public:
     void GetMatrix(lmMatrix4& out) const { out = m_matrix; }
     // A collision box the size of the model, owned by the caller; null when the model has no bounds.
     lmBoxGeom* CreateGeom() const;
+    // The same box in one the caller keeps, for tests made every step; false when the model has no bounds.
+    bool FillGeom(lmBoxGeom& box) const;
 
     const lmVector3& GetPosition() const { return m_vPosition; }
     const lmMatrix4& GetMatrix() const { return m_matrix; }

@@ -12,6 +12,7 @@
 #include "race/raceworld.h"
 
 #include "kelvane/containers/larray.h"
+#include "kelvane/math/lmboxgeom.h"
 #include "kelvane/math/lmgeomcontact.h"
 #include "kelvane/math/lmmatrix.h"
 
@@ -226,6 +227,8 @@ private:
     int m_iFinishedCount = 0;
     // The one contact buffer of the world update and the props' level contacts.
     lmGeomContactList m_contacts;
+    // The box of the pickup or rocket under test, refilled for every test of a step.
+    lmBoxGeom m_pickupBox;
 };
 
 // The estimated finish time of a racer still on the track when the race ends: the race time scaled by

@@ -232,7 +232,10 @@ int lMeshGeom::QueryTriangles(TriangleCache& cache, const lmMatrix4& matrix, con
     cache.m_triangleNumbers.Reset();
     if (!m_pTree)
         return -1;
-    MeshQueryResult result;
+    // One list for every query: the racers refill their ground caches all race long, and a new list
+    // would grow on the heap each time.
+    static MeshQueryResult result;
+    result.m_indices.DestroyElements();
     if (!m_pTree->QueryBox(box, result, nullptr, &cache.m_matrix))
         return 0;
     const int found = result.m_indices.Size();

@@ -180,6 +180,39 @@ TEST(SceneTree, IteratorWalksPreOrderAndSkipsOrDeletesOnRequest)
     }
 }
 
+// A path deeper than the levels the walk keeps inside the iterator: node i holds node i + 1 and then a
+// leaf; the walk goes down the whole path, comes back up through every leaf, and reports each depth.
+TEST(SceneTree, IteratorWalksPathsDeeperThanItsInlineLevels)
+{
+    constexpr int kDepth = 40;
+    lSceneNode* root = Make<lSceneGroup>("n0");
+    lSceneNode* node = root;
+    for (int i = 0; i + 1 < kDepth; ++i) {
+        lSceneNode* next = Attach<lSceneNode>(node, Make<lSceneGroup>(("n" + std::to_string(i + 1)).c_str()));
+        Attach<lSceneNode>(node, Make<lSceneDummy>(("k" + std::to_string(i)).c_str()));
+        node = next;
+    }
+    std::string expected, visited, depths;
+    for (int i = 0; i < kDepth; ++i)
+        expected += "n" + std::to_string(i) + "@" + std::to_string(i) + " ";
+    for (int i = kDepth - 2; i >= 0; --i)
+        expected += "k" + std::to_string(i) + "@" + std::to_string(i + 1) + " ";
+    for (lSceneNode::Iterator it(root); it.Current(); it.Next())
+        visited += std::string(it.Current()->m_name.CStr()) + "@" + std::to_string(it.Depth()) + " ";
+    EXPECT_EQ(visited, expected);
+
+    // Deleting deep down goes on with what followed the deleted branch.
+    visited.clear();
+    for (lSceneNode::Iterator it(root); it.Current(); it.Next()) {
+        visited += std::string(it.Current()->m_name.CStr()) + " ";
+        it.m_bDeleteCurrent = it.Current()->m_name == "n30";
+    }
+    EXPECT_NE(visited.find("n29 n30 k29 k28 "), std::string::npos) << visited;
+    EXPECT_EQ(visited.find("n31"), std::string::npos);
+    EXPECT_EQ(Walk(root).find("n30"), std::string::npos) << "the branch is gone from the tree";
+    delete root;
+}
+
 TEST(SceneTree, IteratorStepsOverNullChildren)
 {
     SmallTree t;

@@ -87,7 +87,7 @@ private:
             m_deeper.Remove(m_deeper.Size() - 1);
     }
 
-    Tree m_inline[kInlineDepth];
+    Tree m_inline[kInlineDepth] = {}; // cleared, so copying an iterator reads no unset levels
     lArray<Tree> m_deeper;
     int m_iDepth = 0;
 };

@@ -12,6 +12,7 @@ namespace Kelvane_lib {
 namespace {
 
 Music::FadeHooks g_hooks;
+void (*g_volumeListener)(float) = nullptr;
 
 DWORD Ticks() { return g_hooks.tickCount ? g_hooks.tickCount() : GetTickCount(); }
 
@@ -83,7 +84,14 @@ void Music::Pause()
 
 void Music::Stop() { lStreamSystem::Stop(); }
 
-void Music::SetVolume(float volume) { lStreamSystem::SetVolume(volume); }
+void Music::SetVolume(float volume)
+{
+    if (g_volumeListener)
+        g_volumeListener(volume);
+    lStreamSystem::SetVolume(volume);
+}
+
+void Music::SetVolumeListener(void (*listener)(float volume)) { g_volumeListener = listener; }
 
 void Music::FadeStop(float t)
 {

@@ -36,6 +36,8 @@ void FadeStop(float t);
 void FadePlay(const char* name, float t);
 // Applies the option's volume again, once the display device is back after a loss.
 void RestoreVolume();
+// For tests: told of every volume SetVolume gives the player (null: nobody).
+void SetVolumeListener(void (*listener)(float volume));
 
 } // namespace Music
 

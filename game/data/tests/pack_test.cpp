@@ -431,6 +431,28 @@ TEST_F(OpenerTest, WithoutAPackEveryFileIsLoose)
     EXPECT_EQ(Text("loose.txt"), "disk");
 }
 
+// A pack that is there and cannot be mounted is refused with a line naming it and why, and the game
+// is told; no pack at all is the loose-file layout.
+TEST_F(OpenerTest, APackThatIsThereAndRefusedIsToldApartFromNoPack)
+{
+    std::string log = CapturedOutput([&] { GameData::Init(dir.Path().c_str()); });
+    EXPECT_FALSE(GameData::IsPackRefused()) << log;
+
+    dir.Write("datapc.pak", "short");
+    GameData::GetPackReader().Clear();
+    log = CapturedOutput([&] { GameData::Init(dir.Path().c_str()); });
+    EXPECT_FALSE(GameData::IsPackLoaded());
+    EXPECT_TRUE(GameData::IsPackRefused());
+    EXPECT_NE(log.find("PackReader: " + dir.Path() + "/datapc.pak refused: no pack trailer in its 5 bytes\n"),
+              std::string::npos)
+        << log;
+
+    TempDir empty;
+    CapturedOutput([&] { GameData::Init(empty.Path().c_str()); });
+    EXPECT_FALSE(GameData::IsPackLoaded());
+    EXPECT_FALSE(GameData::IsPackRefused());
+}
+
 TEST_F(OpenerTest, InitMakesTheDefaultTextureBeforeMounting)
 {
     static bool s_mountedWhenCreated;

@@ -1,4 +1,5 @@
 // The pack reader, its entry streams and the data opener over packs and loose files.
+#include "packchecksum.h"
 #include "packstreams.h"
 #include "packtesting.h"
 #include "tempdir.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <zlib.h>
 
 using namespace Kelvane_lib;
 
@@ -77,6 +79,25 @@ TEST_F(PackTest, EntriesReadBackWhateverTheirMethodAndSize)
         }
     }
     EXPECT_FALSE(Open("data/missing"));
+}
+
+// The reader's own checksum against zlib's, over lengths around its step and run sizes, from every
+// alignment, in one piece and in pieces; bytes of 255 give the largest sums.
+TEST(PackChecksum, MatchesZlibsAdler32)
+{
+    std::string bytes = Pattern(300000, 9);
+    for (size_t i = 0; i < 70000; ++i)
+        bytes[i] = '\xFF';
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    for (size_t size : {0, 1, 15, 16, 17, 31, 33, 5551, 5552, 5553, 65535, 65536, 65537, 65552, 299990}) {
+        for (size_t at : {0, 1, 7, 15}) {
+            const uint32_t want = static_cast<uint32_t>(adler32(1, data + at, static_cast<uInt>(size)));
+            EXPECT_EQ(PackAdler32(kPackAdlerStart, data + at, size), want) << size << " from " << at;
+            const size_t half = size / 3;
+            EXPECT_EQ(PackAdler32(PackAdler32(kPackAdlerStart, data + at, half), data + at + half, size - half), want)
+                << size << " in two pieces from " << at;
+        }
+    }
 }
 
 TEST_F(PackTest, DeflatedEntriesAreSmallerInThePack)

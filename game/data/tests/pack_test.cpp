@@ -89,7 +89,7 @@ TEST(PackChecksum, MatchesZlibsAdler32)
     for (size_t i = 0; i < 70000; ++i)
         bytes[i] = '\xFF';
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
-    for (size_t size : {0, 1, 15, 16, 17, 31, 33, 5551, 5552, 5553, 65535, 65536, 65537, 65552, 299990}) {
+    for (size_t size : {0, 1, 15, 16, 17, 31, 33, 5551, 5552, 5553, 65535, 65536, 65537, 65552, 299980}) {
         for (size_t at : {0, 1, 7, 15}) {
             const uint32_t want = static_cast<uint32_t>(adler32(1, data + at, static_cast<uInt>(size)));
             EXPECT_EQ(PackAdler32(kPackAdlerStart, data + at, size), want) << size << " from " << at;

@@ -78,13 +78,14 @@ set(ENV{COMPAT_NO_MESSAGEBOX} 1)
 set(ENV{COMPAT_SCRIPTED_INPUT} "${SCRIPT}")
 set(ENV{SKARN_FIXED_FRAME_MS} 20)
 
+# Only a hang is cut off: a whole race under the sanitizers on a busy shared machine takes near ten minutes.
 execute_process(
   COMMAND "${GAME}" ${ARGS}
   WORKING_DIRECTORY "${WORK}/data"
   RESULT_VARIABLE rc
   OUTPUT_VARIABLE out
   ERROR_VARIABLE err
-  TIMEOUT 600)
+  TIMEOUT 1500)
 file(WRITE "${WORK}/stdout.txt" "${out}")
 file(WRITE "${WORK}/stderr.txt" "${err}")
 

@@ -3,6 +3,7 @@
 #include "gameclock.h"
 #include "mainloop.h"
 #include "modedialog.h"
+#include "startchecks.h"
 #include "startoptions.h"
 #include "startupreport.h"
 #include "data/appframehooks.h"
@@ -31,21 +32,6 @@ namespace {
 
 constexpr int kIconResource = 101;
 const char kTitle[] = "Skarn Frenzy";
-
-// The display from the video-mode dialog; false when the program is to end.
-bool ChooseDisplay(DisplaySettings* display)
-{
-    if (!AppFrame::HasModeDialog()) {
-        lPrintf("No video-mode dialog in this build: using %ux%u\n", display->m_uWidth, display->m_uHeight);
-        return true;
-    }
-    switch (AppFrame::RunModeDialog("render.local", "config/render.ini", display)) {
-    case ModeDialogResult::Chosen: return true;
-    case ModeDialogResult::Cancelled: lPrintf("User cancelled launch. Exiting"); return false;
-    case ModeDialogResult::NoMode: lPrintf("Failed to get user mode. Exiting"); return false;
-    }
-    return false;
-}
 
 void CreateSurface(const DisplaySettings& display)
 {
@@ -105,6 +91,21 @@ int main(int argc, char** argv, char** /*envp*/)
     SoundManager::SetPreloadHook();
     GameData::Init("");
 
+    auto shutdown = [input] {
+        lRender::Release();
+        lInput::GetCurrent()->Shutdown();
+        lInput::SetCurrent(nullptr);
+        delete input;
+        // The tables live for the whole run; freed at its end so a leak checker sees only real leaks.
+        GameData::FreeDescriptions();
+    };
+    // Game data that can start no race ends the program at once, rather than in a menu that can
+    // start nothing.
+    if (!PackIsUsable()) {
+        shutdown();
+        return 1;
+    }
+
     if (!options.m_bNoMovie) {
         AppFrame::SplashLoad(true);
         AppFrame::SplashRun();
@@ -116,13 +117,7 @@ int main(int argc, char** argv, char** /*envp*/)
     if (GetGameClock().HasFixedStep())
         compat::sdl::SetScriptedInputClock(
             [] { return static_cast<DWORD>(GetGameClock().GetFixedTime() * 1000.0 + 0.5); });
-    MainLoop();
-
-    lRender::Release();
-    lInput::GetCurrent()->Shutdown();
-    lInput::SetCurrent(nullptr);
-    delete input;
-    // The tables live for the whole run; freed at its end so a leak checker sees only real leaks.
-    GameData::FreeDescriptions();
-    return 0;
+    const bool raced = MainLoop();
+    shutdown();
+    return raced ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 #include "mainloop.h"
 
 #include "gameclock.h"
+#include "startchecks.h"
 #include "app/game.h"
 #include "data/appframehooks.h"
 #include "data/controls.h"
@@ -97,7 +98,7 @@ bool MainLoopFrame(Game& game, MainLoopState& state)
     return true;
 }
 
-void MainLoop()
+bool MainLoop()
 {
     AppFrame::LoadingInit();
     AppFrame::LoadingSetProgress(0);
@@ -107,6 +108,10 @@ void MainLoop()
     AppFrame::RegisterMeshColliders();
     Music::Init();
     GameData::LoadDescriptions();
+    if (!TablesCanRace()) {
+        AppFrame::LoadingShutdown();
+        return false;
+    }
     Controls::Init();
     SoundManager::Init();
 
@@ -126,6 +131,7 @@ void MainLoop()
     AppFrame::LoadingShutdown();
     SoundManager::Shutdown();
     // The game object goes last, as the frame's local.
+    return true;
 }
 
 } // namespace Kelvane_lib

@@ -12,7 +12,8 @@ struct MainLoopState {
     bool m_bDeviceLost = false;
 };
 
-void MainLoop();
+// False when the description tables can start no race: the player has been told, and nothing ran.
+bool MainLoop();
 
 // One frame after the message pump: sound, pause on lost focus, the lost-device wait, music, audio
 // and input, Alt with Enter, Escape or Tab, render, controls, the game's update, present and clear.

@@ -5,6 +5,8 @@
 #include "recordedsurface.h"
 #include "tempdir.h"
 #include "app/game.h"
+#include "data/music.h"
+#include "data/options.h"
 
 #include "kelvane/render/lrender.h"
 
@@ -15,6 +17,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 using namespace Kelvane_lib;
 using namespace gamefakes;
@@ -156,22 +159,38 @@ TEST_F(MainLoopTest, LosingTheForegroundPausesOnlyARace)
     DestroyWindow(other);
 }
 
-TEST_F(MainLoopTest, ALostDeviceSleepsAndUpdatesNothing)
+std::vector<float> g_musicVolumes; // what the music front end was given, in order
+
+TEST_F(MainLoopTest, ALostDeviceSleepsAndUpdatesNothingAndTheMusicVolumeComesBackAfter)
 {
+    const int32_t option = GetMusicVolume();
+    CapturedOutput([] { SetMusicVolume(7); });
+    g_musicVolumes.clear();
+    Music::SetVolumeListener([](float v) { g_musicVolumes.push_back(v); });
     IDirect3DDevice9* device = lRender::GetDevice();
     ASSERT_TRUE(compat::d3d9::SimulateLoss(device, compat::d3d9::Loss::Lost));
     const int presents = Presents();
-    EXPECT_TRUE(Frame());
-    EXPECT_EQ(EventText(), "");
-    EXPECT_EQ(input.m_iUpdates, 0);
-    EXPECT_EQ(Presents(), presents);
-    EXPECT_TRUE(state.m_bDeviceLost);
+    for (int lost = 0; lost < 2; ++lost) {
+        EXPECT_TRUE(Frame());
+        EXPECT_EQ(EventText(), "");
+        EXPECT_EQ(input.m_iUpdates, 0);
+        EXPECT_EQ(Presents(), presents);
+        EXPECT_TRUE(state.m_bDeviceLost);
+    }
+    EXPECT_TRUE(g_musicVolumes.empty()) << "nothing while the device is lost";
 
     ASSERT_TRUE(compat::d3d9::SimulateLoss(device, compat::d3d9::Loss::NotReset));
     EXPECT_TRUE(Frame());
     EXPECT_FALSE(state.m_bDeviceLost);
     EXPECT_EQ(EventText(), "menu.Render menu.Update");
     EXPECT_EQ(Presents(), presents + 1);
+    EXPECT_EQ(g_musicVolumes, (std::vector<float>{0.0f, 1.0f, 7 * 0.1f})) << "silent, full, then the option's";
+
+    g_musicVolumes.clear();
+    EXPECT_TRUE(Frame());
+    EXPECT_TRUE(g_musicVolumes.empty()) << "once, on the first frame the device is back";
+    Music::SetVolumeListener(nullptr);
+    CapturedOutput([&] { SetMusicVolume(option); });
 }
 
 } // namespace

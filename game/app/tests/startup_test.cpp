@@ -1,7 +1,9 @@
-// The program's options and its start-up report.
+// The program's options, its start-up report and the points where start-up ends the program.
+#include "startchecks.h"
 #include "startoptions.h"
 #include "startupreport.h"
 #include "tempdir.h"
+#include "data/appframehooks.h"
 
 #include <gtest/gtest.h>
 
@@ -98,6 +100,42 @@ TEST(StartupReport, TheBuildStampIsTheLabelTimeAndDate)
     EXPECT_TRUE(day >= 1 && day <= 31);
     EXPECT_GE(year, 2024);
     EXPECT_EQ(stamp.find("  "), std::string::npos) << "single blanks: " << stamp;
+}
+
+// The dialog's three ends: the two that end the program say so in the log, without a line end.
+TEST(ChooseDisplay, ACancelledDialogOrOneWithoutAModeEndsTheStart)
+{
+    static ModeDialogResult s_result;
+    static std::string s_files;
+    const AppFrameHooks saved = AppFrame::GetHooks();
+    AppFrameHooks hooks = saved;
+    hooks.runModeDialog = [](const char* local, const char* fallback, DisplaySettings* display) {
+        s_files = std::string(local) + " " + fallback;
+        if (s_result == ModeDialogResult::Chosen)
+            display->m_uWidth = 1024;
+        return s_result;
+    };
+    AppFrame::SetHooks(hooks);
+    const struct {
+        ModeDialogResult result;
+        bool goesOn;
+        const char* log;
+        uint32_t width;
+    } cases[] = {
+        {ModeDialogResult::Cancelled, false, "User cancelled launch. Exiting", 800},
+        {ModeDialogResult::NoMode, false, "Failed to get user mode. Exiting", 800},
+        {ModeDialogResult::Chosen, true, "", 1024},
+    };
+    for (const auto& c : cases) {
+        s_result = c.result;
+        DisplaySettings display;
+        bool goesOn = !c.goesOn;
+        EXPECT_EQ(CapturedOutput([&] { goesOn = ChooseDisplay(&display); }), c.log);
+        EXPECT_EQ(goesOn, c.goesOn) << c.log;
+        EXPECT_EQ(display.m_uWidth, c.width) << c.log;
+        EXPECT_EQ(s_files, "render.local config/render.ini");
+    }
+    AppFrame::SetHooks(saved);
 }
 
 } // namespace

@@ -23,6 +23,11 @@ lArray<VehicleDesc*> g_vehicles;
 lArray<LevelDesc*> g_levels;
 lArray<CameraDesc*> g_cameras;
 lArray<TournamentDesc*> g_tournaments;
+bool g_bVehicleFileFound = false;
+bool g_bTrackFileFound = false;
+
+constexpr const char* kVehicleFile = "config/vehicles.ini";
+constexpr const char* kTrackFile = "config/tracks.ini";
 
 void SetProgress(int percent)
 {
@@ -42,23 +47,27 @@ void Preload(const char* sound)
         preload(sound);
 }
 
-// A missing file leaves the configuration empty.
-void ReadConfig(lConfigFile& config, const char* file)
+// A missing file leaves the configuration empty; false after a line naming it.
+bool ReadConfig(lConfigFile& config, const char* file)
 {
     config.Clear();
-    if (lIOStreamSeekable* stream = GameData::OpenFile(file)) {
-        config.Read(stream);
-        delete stream;
-    }
     config.m_defaultSection = "default";
+    lIOStreamSeekable* stream = GameData::OpenFile(file);
+    if (!stream) {
+        lPrintf("GameData::LoadDescriptions: %s not found\n", file);
+        return false;
+    }
+    config.Read(stream);
+    delete stream;
+    return true;
 }
 
 bool IsDefaultSection(const char* section) { return strcasecmp(section, "default") == 0; }
 
 template <class Desc>
-void LoadTable(lConfigFile& config, const char* file, const char* kind, lArray<Desc*>& table)
+bool LoadTable(lConfigFile& config, const char* file, const char* kind, lArray<Desc*>& table)
 {
-    ReadConfig(config, file);
+    const bool found = ReadConfig(config, file);
     for (const char* section = config.NextSection(nullptr); section; section = config.NextSection(section)) {
         RenderLoading();
         if (IsDefaultSection(section))
@@ -68,6 +77,7 @@ void LoadTable(lConfigFile& config, const char* file, const char* kind, lArray<D
         table.Append(desc);
         desc->Serialize(config, false, section);
     }
+    return found;
 }
 
 template <class Desc>
@@ -102,10 +112,10 @@ void GameData::LoadDescriptions()
 
     lConfigFile config;
     LoadTable(config, "config/engines.ini", "Engine", g_engines);
-    LoadTable(config, "config/vehicles.ini", "Vehicle", g_vehicles);
+    g_bVehicleFileFound = LoadTable(config, kVehicleFile, "Vehicle", g_vehicles);
     SetProgress(25);
     RenderLoading();
-    LoadTable(config, "config/tracks.ini", "Track", g_levels);
+    g_bTrackFileFound = LoadTable(config, kTrackFile, "Track", g_levels);
     LoadTable(config, "config/cameras.ini", "Camera", g_cameras);
     LoadTable(config, "config/tournaments.ini", "Tournament", g_tournaments);
     SetProgress(40);
@@ -141,6 +151,25 @@ void GameData::FreeDescriptions()
     FreeTable(g_levels);
     FreeTable(g_cameras);
     FreeTable(g_tournaments);
+}
+
+bool GameData::CanRace(lString* why)
+{
+    const char* problem = nullptr;
+    const char* file = nullptr;
+    if (g_vehicles.IsEmpty()) {
+        file = kVehicleFile;
+        problem = g_bVehicleFileFound ? "names no vehicle" : "is missing";
+    } else if (g_levels.IsEmpty()) {
+        file = kTrackFile;
+        problem = g_bTrackFileFound ? "names no track" : "is missing";
+    } else {
+        return true;
+    }
+    if (why)
+        *why = lString("No race can be started: the game data file \"") + lString(file) + lString("\" ") +
+               lString(problem) + lString(".");
+    return false;
 }
 
 int GameData::GetVehicleCount() { return g_vehicles.Size(); }

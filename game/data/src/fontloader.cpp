@@ -3,6 +3,7 @@
 #include "data/gamedata.h"
 
 #include "kelvane/platform/liostream.h"
+#include "kelvane/platform/llog.h"
 #include "kelvane/render/lrfont.h"
 
 #include <memory>
@@ -22,11 +23,19 @@ lSharedPtr<lrFont>& DefaultFont()
 
 lSharedPtr<lrFont> GameData::LoadFont(const char* name)
 {
+    if (!name)
+        name = "";
     std::unique_ptr<lIOStreamSeekable> stream(OpenFile(name));
-    if (!stream)
+    if (!stream) {
+        lPrintf("GameData::LoadFont: %s not found\n", name);
         return lSharedPtr<lrFont>();
+    }
     lrFont* font = lrFont::Load(*stream);
-    return font ? lSharedPtr<lrFont>(font) : lSharedPtr<lrFont>();
+    if (!font) {
+        lPrintf("GameData::LoadFont: %s is damaged: it is no font\n", name);
+        return lSharedPtr<lrFont>();
+    }
+    return lSharedPtr<lrFont>(font);
 }
 
 void GameData::LoadDefaultFont(const char* name) { DefaultFont() = LoadFont(name); }

@@ -4,6 +4,7 @@
 #include "data/packreader.h"
 
 #include "kelvane/config/ldataopener.h"
+#include "kelvane/platform/lfile.h"
 #include "kelvane/platform/llog.h"
 
 namespace Kelvane_lib {
@@ -12,6 +13,7 @@ namespace {
 
 lString g_root;
 bool g_bPackLoaded = false;
+bool g_bPackRefused = false;
 GameDataHooks g_hooks;
 
 void ToForwardSlashes(lString& path)
@@ -72,12 +74,14 @@ const lString& GameData::GetRoot() { return g_root; }
 bool GameData::Mount()
 {
     lPrintf("GameData: Loading pack\n");
-    const lString path = g_root + lString("datapc.pak");
+    const lString path = g_root + lString(kPackFile);
     g_bPackLoaded = GetPackReader().LoadFile(path.CStr());
+    g_bPackRefused = !g_bPackLoaded && lPlatform_FileExists(path.CStr());
     return g_bPackLoaded;
 }
 
 bool GameData::IsPackLoaded() { return g_bPackLoaded; }
+bool GameData::IsPackRefused() { return g_bPackRefused; }
 
 void GameData::Init(const char* folder)
 {

@@ -3,6 +3,7 @@
 #include "data/options.h"
 
 #include "kelvane/audio/laudio.h"
+#include "kelvane/audio/laudiostream.h"
 #include "kelvane/audio/lstreamsystem.h"
 #include "kelvane/platform/lfile.h"
 #include "kelvane/platform/llog.h"
@@ -12,6 +13,7 @@ namespace Kelvane_lib {
 namespace {
 
 Music::FadeHooks g_hooks;
+void (*g_volumeListener)(float) = nullptr;
 
 DWORD Ticks() { return g_hooks.tickCount ? g_hooks.tickCount() : GetTickCount(); }
 
@@ -65,8 +67,16 @@ void Music::Change(const char* name)
         return;
     }
     lPrintf("   Load\n");
-    if (!lStreamSystem::Load(path, true))
+    if (!lStreamSystem::Load(path, true)) {
         lPrintf("Music::Change: Couldn't load %s!\n", path);
+        return;
+    }
+    // The player takes a file whose headers open and plays silence, without a word, when nothing
+    // after them decodes.
+    lOGGStream probe(path, false);
+    uint8_t music[lOGGStream::kDecodeBufferSize];
+    if (probe.Read(music, sizeof music) <= 0)
+        lPrintf("Music::Change: %s is damaged: no music could be decoded from it\n", path);
 }
 
 void Music::Play()
@@ -83,7 +93,14 @@ void Music::Pause()
 
 void Music::Stop() { lStreamSystem::Stop(); }
 
-void Music::SetVolume(float volume) { lStreamSystem::SetVolume(volume); }
+void Music::SetVolume(float volume)
+{
+    if (g_volumeListener)
+        g_volumeListener(volume);
+    lStreamSystem::SetVolume(volume);
+}
+
+void Music::SetVolumeListener(void (*listener)(float volume)) { g_volumeListener = listener; }
 
 void Music::FadeStop(float t)
 {

@@ -1,5 +1,6 @@
 // Inflates one deflated pack entry. It reads the compressed bytes at its own offsets in the pack, so
-// entries of one pack can be read interleaved, and it never reads past the end of the pack.
+// entries of one pack can be read interleaved, and it never reads past the end of the pack. zlib
+// inflates the deflate data; the zlib stream's header and checksum are checked here.
 #pragma once
 
 #include "packzlib.h"
@@ -30,6 +31,11 @@ public:
 
 private:
     bool FillInput();
+    // count bytes of the zlib stream that are not deflate data (its header, its checksum).
+    bool TakeInput(uint8_t* out, int count);
+    bool ReadHeader();
+    // At the end of the deflate data: the checksum that follows it matches what was inflated.
+    bool ChecksumMatches();
 
     lIOStreamSeekable* m_pPack;
     uint32_t m_uOffset;
@@ -37,7 +43,9 @@ private:
     uint32_t m_uConsumed = 0; // compressed bytes taken from the pack so far
     uint8_t* m_pInput;
     z_stream m_zlib;
+    uint32_t m_uAdler = 0; // of what was inflated so far
     bool m_bReady = false;
+    bool m_bHeaderRead = false;
     bool m_bFinished = false;
     bool m_bFailed = false;
 };

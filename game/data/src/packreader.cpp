@@ -62,13 +62,15 @@ bool PackReader::LoadFile(const char* path)
         return false;
     }
     lPrintf("Loaded pack file %s\n", path);
-    if (LoadStream(stream))
+    if (Mount(stream, path))
         return true;
     delete stream;
     return false;
 }
 
-bool PackReader::LoadStream(lIOStreamSeekable* stream)
+bool PackReader::LoadStream(lIOStreamSeekable* stream) { return Mount(stream, "stream"); }
+
+bool PackReader::Mount(lIOStreamSeekable* stream, const char* what)
 {
     if (!stream) {
         lPrintf("Unable to load stream\n");
@@ -80,12 +82,12 @@ bool PackReader::LoadStream(lIOStreamSeekable* stream)
     uint32_t directoryOffset = 0, count = 0, reserved = 0;
     if (length < static_cast<int32_t>(kPackTrailerSize) || !ReadU32(stream, length - 4, reserved) ||
         !ReadU32(stream, length - 12, directoryOffset) || !ReadU32(stream, length - 8, count)) {
-        lPrintf("PackReader::LoadStream: No pack trailer in a stream of %d bytes\n", length);
+        lPrintf("PackReader: %s refused: no pack trailer in its %d bytes\n", what, length);
         return false;
     }
     const uint64_t directoryEnd = static_cast<uint64_t>(directoryOffset) + static_cast<uint64_t>(count) * sizeof(fileEntry);
     if (directoryEnd > static_cast<uint64_t>(length) - kPackTrailerSize) {
-        lPrintf("PackReader::LoadStream: Directory of %u entries at %u lies outside the pack of %d bytes\n", count,
+        lPrintf("PackReader: %s refused: its directory of %u entries at %u lies outside its %d bytes\n", what, count,
                 directoryOffset, length);
         return false;
     }
@@ -100,7 +102,7 @@ bool PackReader::LoadStream(lIOStreamSeekable* stream)
     if ((n > 0 && p.m_directory.AddDefault(n) != 0) ||
         stream->Seek(static_cast<int32_t>(directoryOffset), lSeek_Begin) != static_cast<int32_t>(directoryOffset) ||
         (n > 0 && stream->Read(p.m_directory.Data(), bytes) != bytes)) {
-        lPrintf("PackReader::LoadStream: Unable to read the directory\n");
+        lPrintf("PackReader: %s refused: its directory cannot be read\n", what);
         m_packs.Remove(index);
         return false;
     }

@@ -6,6 +6,7 @@
 #include "kelvane/platform/lmemory.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace Kelvane_lib {
 
@@ -62,10 +63,8 @@ int32_t PackFileStream::Seek(int32_t offset, int32_t origin)
 PackZipStream::PackZipStream(PackReader* reader, const fileEntry& entry, const lSharedPtr<lIOStreamSeekable>& pack,
                              uint32_t packLength)
     : PackEntryStream(reader, entry, pack), m_inflater(m_pPack.Get(), entry.offset, packLength),
-      // One byte even for an empty entry, so data past the size shows.
       m_nBufferSize(static_cast<int32_t>(std::max<uint32_t>(1, std::min<uint32_t>(entry.size, kBufferSize))))
 {
-    m_pBuffer = static_cast<uint8_t*>(lPlatform_MemAlloc(static_cast<size_t>(m_nBufferSize)));
 }
 
 PackZipStream::~PackZipStream() { lPlatform_MemFree(m_pBuffer); }
@@ -76,66 +75,86 @@ PackZipStream* PackZipStream::Create(PackReader* reader, const fileEntry& entry,
     if (entry.size > static_cast<uint32_t>(INT32_MAX))
         return nullptr;
     PackZipStream* stream = new PackZipStream(reader, entry, pack, packLength);
-    if (!stream->m_pBuffer || !stream->InflatesToSize()) {
+    // An empty entry is at its end from the start, where no read would ever look.
+    if (stream->m_inflater.Failed() || (entry.size == 0 && !stream->EndsHere())) {
         stream->m_pReader = nullptr; // never listed
         delete stream;
         return nullptr;
     }
-    stream->Rewind();
     return stream;
-}
-
-bool PackZipStream::InflatesToSize()
-{
-    // Inflates at most one buffer past the size: enough to tell a long entry, never a zip bomb whole.
-    uint64_t total = 0;
-    while (total <= m_entry.size) {
-        const int32_t n = m_inflater.Inflate(m_pBuffer, m_nBufferSize);
-        total += static_cast<uint32_t>(n);
-        if (n < m_nBufferSize)
-            break;
-    }
-    return m_inflater.Finished() && total == m_entry.size;
 }
 
 void PackZipStream::Rewind()
 {
-    m_inflater.Restart();
+    m_bBad = !m_inflater.Restart();
     m_uPosition = 0;
-    Refill();
+    m_nFill = m_nReadIndex = 0;
 }
 
-void PackZipStream::Refill()
+bool PackZipStream::Refill()
 {
-    m_nFill = m_inflater.Inflate(m_pBuffer, m_nBufferSize);
+    if (!m_pBuffer && !(m_pBuffer = static_cast<uint8_t*>(lPlatform_MemAlloc(static_cast<size_t>(m_nBufferSize)))))
+        return false;
+    // Never past the size: what lies beyond is the end check's business.
+    const int32_t want = static_cast<int32_t>(std::min<uint32_t>(static_cast<uint32_t>(m_nBufferSize),
+                                                                 m_entry.size - m_uPosition));
+    m_nFill = m_inflater.Inflate(m_pBuffer, want);
     m_nReadIndex = 0;
+    return m_nFill == want;
 }
 
-int32_t PackZipStream::Consume(uint8_t* out, int32_t n)
+bool PackZipStream::EndsHere()
+{
+    if (m_inflater.Finished())
+        return true;
+    uint8_t probe;
+    return m_inflater.Inflate(&probe, 1) == 0 && m_inflater.Finished();
+}
+
+bool PackZipStream::Fail()
+{
+    if (!m_bBad)
+        lPrintfChannel("FILE", "Pack entry %s is damaged: it does not inflate to its %u bytes\n", m_entry.name,
+                       m_entry.size);
+    m_bBad = true;
+    return false;
+}
+
+bool PackZipStream::Deliver(uint8_t* out, int32_t n)
 {
     int32_t done = 0;
     while (done < n) {
-        if (m_nReadIndex >= m_nFill) {
-            Refill();
-            if (m_nFill <= 0)
-                break; // nothing more: the data ended early after all
+        int32_t step;
+        if (m_nReadIndex < m_nFill) {
+            step = std::min(n - done, m_nFill - m_nReadIndex);
+            if (out)
+                std::memcpy(out + done, m_pBuffer + m_nReadIndex, static_cast<size_t>(step));
+            m_nReadIndex += step;
+        } else if (out && n - done >= m_nBufferSize) {
+            step = m_inflater.Inflate(out + done, n - done);
+            if (step < n - done)
+                return Fail();
+        } else if (!Refill()) {
+            return Fail();
+        } else {
+            continue;
         }
-        const int32_t step = std::min(n - done, m_nFill - m_nReadIndex);
-        if (out)
-            std::copy(m_pBuffer + m_nReadIndex, m_pBuffer + m_nReadIndex + step, out + done);
-        m_nReadIndex += step;
         m_uPosition += static_cast<uint32_t>(step);
         done += step;
     }
-    return done;
+    return m_uPosition < m_entry.size || EndsHere() || Fail();
 }
 
 int32_t PackZipStream::Read(void* buffer, int32_t count)
 {
-    if (count <= 0 || m_uPosition >= m_entry.size)
+    if (count <= 0 || m_bBad || m_uPosition >= m_entry.size)
         return 0;
-    const int32_t n = static_cast<int32_t>(std::min<uint32_t>(static_cast<uint32_t>(count), m_entry.size - m_uPosition));
-    return Consume(static_cast<uint8_t*>(buffer), n);
+    const uint32_t start = m_uPosition;
+    const int32_t n = static_cast<int32_t>(std::min<uint32_t>(static_cast<uint32_t>(count), m_entry.size - start));
+    if (Deliver(static_cast<uint8_t*>(buffer), n))
+        return n;
+    m_uPosition = start;
+    return 0;
 }
 
 int32_t PackZipStream::Seek(int32_t offset, int32_t origin)
@@ -146,8 +165,9 @@ int32_t PackZipStream::Seek(int32_t offset, int32_t origin)
                        m_entry.name);
         Rewind();
     }
-    if (target > m_uPosition)
-        Consume(nullptr, static_cast<int32_t>(target - m_uPosition));
+    const uint32_t start = m_uPosition;
+    if (target > m_uPosition && !m_bBad && !Deliver(nullptr, static_cast<int32_t>(target - m_uPosition)))
+        m_uPosition = start;
     return static_cast<int32_t>(m_uPosition);
 }
 

@@ -1,5 +1,6 @@
 // Streams over one pack entry: stored entries read straight from the pack, deflated entries inflate
-// through two 16 KiB buffers. Both are read-only and report the entry's size as their length.
+// once, into the caller's buffer or, for small reads, a 16 KiB buffer of their own. Both are read-only
+// and report the entry's size as their length.
 #pragma once
 
 #include "packinflater.h"
@@ -50,11 +51,15 @@ class PackZipStream final : public PackEntryStream {
 public:
     static constexpr int32_t kBufferSize = 16384;
 
-    // Null unless the entry inflates to exactly its size and its zlib checksum matches.
+    // Null when the entry cannot be inflated at all (a size past 2 GiB, no memory, or an empty entry
+    // whose data is bad). Otherwise the data is checked as it is read: the read that reaches a fault,
+    // or the entry's end without its zlib stream ending there with a good checksum, fails.
     static PackZipStream* Create(PackReader* reader, const fileEntry& entry,
                                  const lSharedPtr<lIOStreamSeekable>& pack, uint32_t packLength);
     ~PackZipStream() override;
 
+    // Inflates straight into the caller's buffer when the rest of the request fills the output buffer;
+    // small reads go through it. A failed read returns 0, and so does every later one.
     int32_t Read(void* buffer, int32_t count) override;
     // Within 0 to the size. Backward seeks inflate again from the start.
     int32_t Seek(int32_t offset, int32_t origin) override;
@@ -62,17 +67,20 @@ public:
 private:
     PackZipStream(PackReader* reader, const fileEntry& entry, const lSharedPtr<lIOStreamSeekable>& pack,
                   uint32_t packLength);
-    bool InflatesToSize();
     void Rewind();
-    void Refill();
-    // Delivers up to n bytes into out, or skips them when out is null.
-    int32_t Consume(uint8_t* out, int32_t n);
+    bool Refill();
+    // n more bytes into out, or skipped when out is null; false when the data proves bad on the way.
+    bool Deliver(uint8_t* out, int32_t n);
+    // At the entry's end: the zlib stream ends here too, its checksum good.
+    bool EndsHere();
+    bool Fail();
 
     PackInflater m_inflater;
     int32_t m_nBufferSize;
-    uint8_t* m_pBuffer = nullptr;
+    uint8_t* m_pBuffer = nullptr; // made on the first small read or skip
     int32_t m_nFill = 0;
     int32_t m_nReadIndex = 0;
+    bool m_bBad = false;
 };
 
 } // namespace Kelvane_lib

@@ -18,18 +18,26 @@ namespace {
 
 // The object of the class read from the named file, or null. Names too long for the loaders'
 // buffers, and empty names (which would name the data folder itself), open nothing.
+// A file that is named and does not load gets a line naming it and why.
 template <class T>
-T* LoadObject(const char* name, const char* logFormat, T* (*read)(lIOStream*, const char*))
+T* LoadObject(const char* name, const char* loader, const char* kind, T* (*read)(lIOStream*, const char*))
 {
     if (!name || std::strlen(name) > static_cast<size_t>(GameData::kMaxSceneName)) {
         lPrintf("GameData: Scene file name longer than %d characters refused\n", GameData::kMaxSceneName);
         return nullptr;
     }
-    lPrintf(logFormat, name, name);
+    lPrintf("%s: '%s' = '%s'\n", loader, name, name);
     if (!*name)
         return nullptr;
     std::unique_ptr<lIOStreamSeekable> stream(GameData::OpenFile(name));
-    return stream ? read(stream.get(), name) : nullptr;
+    if (!stream) {
+        lPrintf("%s: %s not found\n", loader, name);
+        return nullptr;
+    }
+    T* object = read(stream.get(), name);
+    if (!object)
+        lPrintf("%s: %s is damaged: it holds no %s\n", loader, name, kind);
+    return object;
 }
 
 lAnimNode* ReadAnim(lIOStream* stream, const char*)
@@ -66,13 +74,13 @@ lSceneNode* GameData::LoadScene(lIOStream* stream, const char* name)
 
 lSharedPtr<lSceneNode> GameData::GetScene(const char* name)
 {
-    lSceneNode* root = LoadObject<lSceneNode>(name, "GameData::GetScene: '%s' = '%s'\n", &LoadScene);
+    lSceneNode* root = LoadObject<lSceneNode>(name, "GameData::GetScene", "scene", &LoadScene);
     return root ? lSharedPtr<lSceneNode>(root) : lSharedPtr<lSceneNode>();
 }
 
 lSharedPtr<lAnimNode> GameData::GetSceneAnim(const char* name)
 {
-    lAnimNode* root = LoadObject<lAnimNode>(name, "GameData::GetSceneAnim: '%s' = '%s'\n", &ReadAnim);
+    lAnimNode* root = LoadObject<lAnimNode>(name, "GameData::GetSceneAnim", "scene animation", &ReadAnim);
     return root ? lSharedPtr<lAnimNode>(root) : lSharedPtr<lAnimNode>();
 }
 

@@ -38,8 +38,13 @@ lSharedPtr<Sound> Sound::Load(const char* name)
     if (!name)
         name = "";
     lPrintf("Sound::Load: '%s'\n", name);
-    lIOStreamSeekable* stream = GameData::OpenFile(name);
+    // An empty name names no file: a sound left unset on purpose.
+    lIOStreamSeekable* stream = *name ? GameData::OpenFile(name) : nullptr;
     lSharedPtr<Sound> sound(new Sound(stream, name));
+    if (*name && !stream)
+        lPrintf("Sound::Load: %s not found\n", name);
+    else if (stream && !sound->GetSample())
+        lPrintf("Sound::Load: %s is damaged: no sample could be decoded from it\n", name);
     delete stream;
     return sound;
 }

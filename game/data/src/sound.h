@@ -22,8 +22,8 @@ public:
     Sound(const Sound&) = delete;
     Sound& operator=(const Sound&) = delete;
 
-    // Opens the file through the data opener; always gives a Sound, without a sample when the file
-    // cannot be opened.
+    // Opens the file through the data opener; always gives a Sound, without a sample (and with a log
+    // line naming the file) when the file cannot be opened or decoded.
     static lSharedPtr<Sound> Load(const char* name);
 
     // Starts the sample once (or looping) on that channel at the option's volume, centred, at the

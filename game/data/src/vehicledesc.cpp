@@ -1,6 +1,7 @@
 #include "data/vehicledesc.h"
 
 #include "descserializer.h"
+#include "vehiclemodel.h"
 #include "data/gamedatahooks.h"
 
 #include "kelvane/platform/llog.h"
@@ -114,6 +115,7 @@ void VehicleDesc::InitData()
     if (!prepare(*this))
         return;
     lPrintf("VehicleDesc::InitData: %s completed\n", name.CStr());
+    ReplaceVehicleTexture(*this);
     DeriveShadow();
 }
 

@@ -86,17 +86,19 @@ VehicleWheelDesc CentreWheel(lSceneNode* node, uint32_t flags)
     return wheel;
 }
 
-void ReplaceTexture(lSceneNode* root, const lString& texture)
+} // namespace
+
+void ReplaceVehicleTexture(VehicleDesc& desc)
 {
-    ForEachBaseLayer(root, [&](lSceneMeshMaterial::Layer& layer) {
+    if (desc.texture.IsEmpty() || !desc.m_pModel)
+        return;
+    ForEachBaseLayer(desc.m_pModel.Get(), [&](lSceneMeshMaterial::Layer& layer) {
         if (layer.m_name.IsEmpty())
             return;
-        layer.m_name = texture;
-        layer.m_pTexture = GameData::GetTexture(texture.CStr());
+        layer.m_name = desc.texture;
+        layer.m_pTexture = GameData::GetTexture(desc.texture.CStr());
     });
 }
-
-} // namespace
 
 void GetSceneBounds(lSceneNode* node, lmAABox& out)
 {
@@ -185,8 +187,6 @@ bool PrepareVehicleModel(VehicleDesc& desc)
     desc.m_riderAnim.Build(desc.m_pModel, desc.m_pAnimation, P);
     if (desc.m_collisionBounds.IsEmpty())
         GetSceneBounds(root, desc.m_collisionBounds);
-    if (!desc.texture.IsEmpty())
-        ReplaceTexture(root, desc.texture);
     return true;
 }
 

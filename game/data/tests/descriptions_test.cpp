@@ -74,6 +74,43 @@ TEST_F(DescriptionsTest, EntriesFollowFileOrderAndSkipTheDefaultSection)
                    "GameData::GetCameraDesc: No entry 0 in a table of 0\n");
 }
 
+// A missing file is named in the log; tables that can start no race say which file is to blame.
+TEST_F(DescriptionsTest, WithoutAVehicleOrATrackNoRaceCanStartAndTheFileIsNamed)
+{
+    const struct {
+        const char* vehicles; // null: no file
+        const char* tracks;
+        const char* why;
+    } cases[] = {
+        {nullptr, "[t]\nname=t\n", "No race can be started: the game data file \"config/vehicles.ini\" is missing."},
+        {"[default]\nname=x\n", "[t]\nname=t\n",
+         "No race can be started: the game data file \"config/vehicles.ini\" names no vehicle."},
+        {"[v]\nname=v\n", nullptr, "No race can be started: the game data file \"config/tracks.ini\" is missing."},
+        {"[v]\nname=v\n", "[DEFAULT]\nname=t\n",
+         "No race can be started: the game data file \"config/tracks.ini\" names no track."},
+        {"[v]\nname=v\n", "[t]\nname=t\n", ""},
+    };
+    for (const auto& c : cases) {
+        TempDir root;
+        if (c.vehicles)
+            root.Write("config/vehicles.ini", c.vehicles);
+        if (c.tracks)
+            root.Write("config/tracks.ini", c.tracks);
+        CapturedOutput([&] { GameData::SetRoot(root.Path().c_str()); });
+        const std::string log = Load();
+        for (const char* file : {"vehicles", "tracks"}) {
+            const bool missing = std::string(file) == "vehicles" ? !c.vehicles : !c.tracks;
+            EXPECT_EQ(Has(log, std::string("GameData::LoadDescriptions: config/") + file + ".ini not found\n"), missing)
+                << log;
+        }
+        EXPECT_TRUE(Has(log, "GameData::LoadDescriptions: config/cameras.ini not found\n")) << log;
+        lString why("unchanged");
+        EXPECT_EQ(GameData::CanRace(&why), !*c.why) << c.why;
+        EXPECT_STREQ(why.CStr(), *c.why ? c.why : "unchanged");
+        GameData::FreeDescriptions();
+    }
+}
+
 TEST_F(DescriptionsTest, BareSectionsGetTheBuiltInDefaults)
 {
     // A section exists once it holds a key, so each gets one the records do not read.

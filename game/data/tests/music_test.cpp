@@ -192,6 +192,30 @@ TEST_F(MusicTest, NamesBeyond254CharactersAreRefused)
     EXPECT_EQ(Rms(MixFrames(2048)), 0);
 }
 
+// Headers that open, music that does not decode: the player takes it and plays silence; the file is
+// named.
+TEST_F(MusicTest, MusicThatDoesNotDecodeIsNamedAsDamaged)
+{
+    const std::vector<uint8_t> encoded = EncodeOgg(SineFrames(100, 3000, 1, 8000), 1, 44100); // 6.8 s
+    std::string damaged(encoded.begin(), encoded.end());
+    std::vector<size_t> pages;
+    for (size_t at = damaged.find("OggS"); at != std::string::npos; at = damaged.find("OggS", at + 1))
+        pages.push_back(at);
+    ASSERT_GT(pages.size(), 3u);
+    for (size_t i = pages[2] + 100; i < damaged.size(); ++i) // from inside the first page of music
+        damaged[i] = static_cast<char>(i * 131 + 7);
+    dir.Write("audio/cues/damaged.ogg", damaged);
+
+    const std::string line = "Music::Change: audio/cues/damaged.ogg is damaged: no music could be decoded from it\n";
+    std::string log = Quiet([] { Music::Change("audio/cues/damaged.ogg"); });
+    EXPECT_TRUE(Has(log, line)) << log;
+    Quiet([] { Music::Play(); });
+    EXPECT_EQ(Rms(MixFrames(8192)), 0) << "what the player makes of it";
+
+    log = Quiet([] { Music::Change(Music::kFrontEndCue); });
+    EXPECT_FALSE(Has(log, "damaged")) << log;
+}
+
 TEST_F(MusicTest, CuesSwitchAndTheOptionSetsTheVolume)
 {
     Quiet([] { Music::FadePlay(Music::kFrontEndCue, 0.0f); });

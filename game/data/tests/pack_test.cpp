@@ -1,4 +1,5 @@
 // The pack reader, its entry streams and the data opener over packs and loose files.
+#include "packchecksum.h"
 #include "packstreams.h"
 #include "packtesting.h"
 #include "tempdir.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <zlib.h>
 
 using namespace Kelvane_lib;
 
@@ -77,6 +79,25 @@ TEST_F(PackTest, EntriesReadBackWhateverTheirMethodAndSize)
         }
     }
     EXPECT_FALSE(Open("data/missing"));
+}
+
+// The reader's own checksum against zlib's, over lengths around its step and run sizes, from every
+// alignment, in one piece and in pieces; bytes of 255 give the largest sums.
+TEST(PackChecksum, MatchesZlibsAdler32)
+{
+    std::string bytes = Pattern(300000, 9);
+    for (size_t i = 0; i < 70000; ++i)
+        bytes[i] = '\xFF';
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    for (size_t size : {0, 1, 15, 16, 17, 31, 33, 5551, 5552, 5553, 65535, 65536, 65537, 65552, 299980}) {
+        for (size_t at : {0, 1, 7, 15}) {
+            const uint32_t want = static_cast<uint32_t>(adler32(1, data + at, static_cast<uInt>(size)));
+            EXPECT_EQ(PackAdler32(kPackAdlerStart, data + at, size), want) << size << " from " << at;
+            const size_t half = size / 3;
+            EXPECT_EQ(PackAdler32(PackAdler32(kPackAdlerStart, data + at, half), data + at + half, size - half), want)
+                << size << " in two pieces from " << at;
+        }
+    }
 }
 
 TEST_F(PackTest, DeflatedEntriesAreSmallerInThePack)
@@ -236,8 +257,9 @@ TEST_F(PackTest, CutOffPacksAreRefusedOrReadSafely)
     EXPECT_GT(mounted, 0);
 }
 
-// Packs whose directory records lie: the pack mounts and the entry cannot be opened.
-TEST_F(PackTest, LyingEntriesCannotBeOpened)
+// Packs whose directory records lie: the pack mounts, and the entry either cannot be opened (what the
+// record says is impossible on its face) or fails the read that reaches the lie.
+TEST_F(PackTest, LyingEntriesCannotBeOpenedOrFailTheirRead)
 {
     const std::string data = Pattern(40000);
     const std::string good = BuildPack({{"s", "stored bytes", kPackMethod_Stored}, {"z", data, kPackMethod_Deflated}});
@@ -248,6 +270,7 @@ TEST_F(PackTest, LyingEntriesCannotBeOpened)
         size_t field;
         uint32_t value;
         const char* name;
+        bool opens;
     };
     {
         PackReader r;
@@ -257,15 +280,16 @@ TEST_F(PackTest, LyingEntriesCannotBeOpened)
         EXPECT_TRUE(a && b) << "the unchanged pack opens";
     }
     const std::vector<Case> cases = {
-        {"stored offset past the pack", s + 328, static_cast<uint32_t>(good.size()), "s"},
-        {"stored size one byte past the pack", s + 324, static_cast<uint32_t>(good.size()) + 1, "s"},
-        {"stored offset and size that wrap", s + 328, 0xFFFFFFFFu, "s"},
-        {"deflated entry that inflates short", z + 324, zSize + 1, "z"},
-        {"deflated entry that inflates long", z + 324, zSize - 1, "z"},
-        {"deflated entry of size 0 with data", z + 324, 0, "z"},
-        {"deflated size past 2 GiB", z + 324, 0x80000000u, "z"},
-        {"deflated offset past the pack", z + 328, 0xFFFFFF00u, "z"},
-        {"deflated offset into the middle of its data", z + 328, zOffset + 100, "z"},
+        {"stored offset past the pack", s + 328, static_cast<uint32_t>(good.size()), "s", false},
+        {"stored size one byte past the pack", s + 324, static_cast<uint32_t>(good.size()) + 1, "s", false},
+        {"stored offset and size that wrap", s + 328, 0xFFFFFFFFu, "s", false},
+        {"deflated entry of size 0 with data", z + 324, 0, "z", false},
+        {"deflated size past 2 GiB", z + 324, 0x80000000u, "z", false},
+        {"deflated offset past the pack", z + 328, 0xFFFFFF00u, "z", false},
+        {"deflated entry that inflates short", z + 324, zSize + 1, "z", true},
+        {"deflated entry that inflates long", z + 324, zSize - 1, "z", true},
+        {"deflated offset into the middle of its data", z + 328, zOffset + 100, "z", true},
+        {"corrupt deflated data", zOffset + 30, GetU32(good, zOffset + 30) ^ 0x5555u, "z", true},
     };
     for (const Case& c : cases) {
         std::string bytes = good;
@@ -274,18 +298,52 @@ TEST_F(PackTest, LyingEntriesCannotBeOpened)
         ASSERT_TRUE(Mount(r, bytes)) << c.what;
         Stream opened;
         CapturedOutput([&] { opened.reset(r.Open(c.name)); });
-        EXPECT_FALSE(opened) << c.what;
-        EXPECT_EQ(r.GetPack(0).m_openStreams.Size(), 0) << c.what;
+        if (!c.opens) {
+            EXPECT_FALSE(opened) << c.what;
+            EXPECT_EQ(r.GetPack(0).m_openStreams.Size(), 0) << c.what;
+            continue;
+        }
+        ASSERT_TRUE(opened) << c.what;
+        std::string read;
+        const std::string log = CapturedOutput([&] { read = ReadRest(opened.get(), 7); });
+        EXPECT_LT(read.size(), static_cast<size_t>(opened->GetLength())) << c.what;
+        EXPECT_NE(log.find("Pack entry z is damaged"), std::string::npos) << c.what << "\n" << log;
+        char byte;
+        EXPECT_EQ(opened->Read(&byte, 1), 0) << c.what << ": a failed entry stays failed";
     }
+}
 
-    std::string corrupt = good;
-    corrupt[zOffset + 30] ^= 0x55;
-    corrupt[zOffset + 31] ^= 0x55;
-    PackReader r;
-    ASSERT_TRUE(Mount(r, corrupt));
-    Stream opened;
-    CapturedOutput([&] { opened.reset(r.Open("z")); });
-    EXPECT_FALSE(opened) << "corrupt deflated data";
+TEST_F(PackTest, ADeflatedEntryFailsOnlyTheReadThatReachesItsFault)
+{
+    const std::string data = Pattern(40000);
+    const std::string good = BuildPack({{"z", data, kPackMethod_Deflated}});
+    const size_t z = EntryAt(good, 0);
+    const size_t checksum = GetU32(good, good.size() - 12) - 4; // the zlib stream's last four bytes
+    std::string longByOne = good, shortByOne = good, badChecksum = good;
+    PutU32(longByOne, z + 324, 39999);
+    PutU32(shortByOne, z + 324, 40001);
+    badChecksum[checksum + 3] ^= 1;
+    std::vector<char> buffer(40001);
+    for (const auto& [what, bytes] : {std::pair{"long", longByOne}, {"short", shortByOne}, {"checksum", badChecksum}}) {
+        SCOPED_TRACE(what);
+        PackReader r;
+        ASSERT_TRUE(Mount(r, bytes));
+        Stream s;
+        CapturedOutput([&] { s.reset(r.Open("z")); });
+        ASSERT_TRUE(s);
+        const int32_t size = s->GetLength();
+        ASSERT_EQ(s->Read(buffer.data(), 39990), 39990) << "short of the end, the data is good";
+        EXPECT_EQ(std::string(buffer.data(), 39990), data.substr(0, 39990));
+        std::string log = CapturedOutput([&] { EXPECT_EQ(s->Read(buffer.data(), size), 0); });
+        EXPECT_EQ(log, "FILE    : Pack entry z is damaged: it does not inflate to its " + std::to_string(size) +
+                           " bytes\n");
+        EXPECT_EQ(s->Tell(), 39990);
+        // Inflated again from the start, the same read fails again.
+        CapturedOutput([&] { EXPECT_EQ(s->Seek(0, lSeek_Begin), 0); });
+        ASSERT_EQ(s->Read(buffer.data(), 100), 100);
+        EXPECT_EQ(std::string(buffer.data(), 100), data.substr(0, 100));
+        CapturedOutput([&] { EXPECT_EQ(s->Seek(size, lSeek_Begin), 100) << "a skip over the fault fails too"; });
+    }
 }
 
 TEST_F(PackTest, NamesWithoutTheirNulNeverMatch)
@@ -327,7 +385,8 @@ protected:
     {
         PackTest::SetUp();
         dir.Write("datapc.pak", BuildPack({{"config/tracks.ini", "[packed]\nname=p\n", kPackMethod_Deflated},
-                                           {"both.txt", "from the pack", kPackMethod_Stored}}));
+                                           {"both.txt", "from the pack", kPackMethod_Stored},
+                                           {"packonly.txt", "only in the pack", kPackMethod_Stored}}));
         dir.Write("config/tracks.ini", "[loose]\nname=l\n");
         dir.Write("both.txt", "from the disk");
         dir.Write("loose.txt", "only on disk");
@@ -352,8 +411,12 @@ TEST_F(OpenerTest, PackComesBeforeLooseFiles)
     const std::string root = dir.Path() + "/";
     EXPECT_NE(log.find("Set System Folder to '" + root + "'\n"), std::string::npos) << log;
     EXPECT_NE(log.find("Loaded pack file " + root + "datapc.pak\n"), std::string::npos) << log;
-    EXPECT_NE(log.find("Pack stream loaded, 2 file entries\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Pack stream loaded, 3 file entries\n"), std::string::npos) << log;
 
+    // The pack's names are relative to the data root it lies in: the root is not put in front of the
+    // name to look it up there, or a pack below any root but the empty one would hold nothing.
+    EXPECT_EQ(Text("packonly.txt", &log), "only in the pack");
+    EXPECT_EQ(log, "FILE    : PACK: " + root + "packonly.txt\n");
     EXPECT_EQ(Text("both.txt", &log), "from the pack");
     EXPECT_EQ(log, "FILE    : PACK: " + root + "both.txt\n");
     EXPECT_EQ(Text("BOTH.TXT"), "from the pack");
@@ -387,6 +450,28 @@ TEST_F(OpenerTest, WithoutAPackEveryFileIsLoose)
     EXPECT_FALSE(GameData::IsPackLoaded());
     EXPECT_NE(log.find("Unable to load " + empty.Path() + "/datapc.pak\n"), std::string::npos) << log;
     EXPECT_EQ(Text("loose.txt"), "disk");
+}
+
+// A pack that is there and cannot be mounted is refused with a line naming it and why, and the game
+// is told; no pack at all is the loose-file layout.
+TEST_F(OpenerTest, APackThatIsThereAndRefusedIsToldApartFromNoPack)
+{
+    std::string log = CapturedOutput([&] { GameData::Init(dir.Path().c_str()); });
+    EXPECT_FALSE(GameData::IsPackRefused()) << log;
+
+    dir.Write("datapc.pak", "short");
+    GameData::GetPackReader().Clear();
+    log = CapturedOutput([&] { GameData::Init(dir.Path().c_str()); });
+    EXPECT_FALSE(GameData::IsPackLoaded());
+    EXPECT_TRUE(GameData::IsPackRefused());
+    EXPECT_NE(log.find("PackReader: " + dir.Path() + "/datapc.pak refused: no pack trailer in its 5 bytes\n"),
+              std::string::npos)
+        << log;
+
+    TempDir empty;
+    CapturedOutput([&] { GameData::Init(empty.Path().c_str()); });
+    EXPECT_FALSE(GameData::IsPackLoaded());
+    EXPECT_FALSE(GameData::IsPackRefused());
 }
 
 TEST_F(OpenerTest, InitMakesTheDefaultTextureBeforeMounting)

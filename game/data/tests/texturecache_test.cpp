@@ -238,6 +238,20 @@ TEST_F(TextureCache, ANewerSourceImageIsConvertedOnceAndThenLoadedAsItIs)
     EXPECT_NE(log.find(converting), std::string::npos) << log;
 }
 
+// The source is looked for below the data root, beside the ".lmg" that is read, and converted there:
+// looked for anywhere else, a newer source would never reach the texture (or its conversion would be
+// written where nothing reads it).
+TEST_F(TextureCache, ANewerSourceBesideAStaleNativeImageIsWhatLoads)
+{
+    ASSERT_TRUE(WriteSolid(dir, "2d/sky.lmg", 8, 8, 0xFFFF0000));
+    ASSERT_TRUE(WriteSolid(dir, "2d/sky.png", 8, 8, 0xFF0000FF));
+    SetFileAge(Path("2d/sky.lmg"), -100);
+    Texture t;
+    const std::string log = CapturedOutput([&] { t = GameData::GetTexture("2d/sky"); });
+    ASSERT_TRUE(t) << log;
+    EXPECT_EQ(TexelOf(t, 0, 0), 0xFF0000FFu) << log;
+}
+
 TEST_F(TextureCache, ASceneTextureNamedWithABackslashIsConvertedToo)
 {
     std::unique_ptr<lImage> source(StripedImage(16, 16, 4));

@@ -72,6 +72,17 @@ protected:
             *log = out;
         return ok;
     }
+    // The description's own preparation, through the data layer's hook.
+    std::string InitData()
+    {
+        const GameDataHooks saved = GameData::GetHooks();
+        GameDataHooks hooks = saved;
+        hooks.prepareVehicleModel = &PrepareVehicleModel;
+        GameData::SetHooks(hooks);
+        const std::string log = CapturedOutput([&] { desc.InitData(); });
+        GameData::SetHooks(saved);
+        return log;
+    }
     lSceneNode* Child(const char* name)
     {
         for (lSceneNode* c : desc.m_pModel->m_children)
@@ -144,7 +155,11 @@ TEST_F(VehicleModel, TheModelsTextureGoesOnlyOnTexturedSurfaces)
 {
     WriteScene(dir, "3d/bike.scn", Bike(false));
     desc.texture = "skin";
-    ASSERT_TRUE(Prepare());
+    const std::string log = InitData();
+    // The model is complete before its own texture is loaded.
+    const size_t completed = log.find("VehicleDesc::InitData: Test completed\n"), loaded = log.find(" = skin\n");
+    ASSERT_NE(loaded, std::string::npos) << log;
+    EXPECT_LT(completed, loaded) << log;
     RcPtr<lrTextureResourcePC> cached;
     CapturedOutput([&] { cached = GameData::GetTexture("skin"); });
     const auto base = [&](const char* node) -> const lSceneMeshMaterial::Layer* {
@@ -200,12 +215,7 @@ TEST_F(VehicleModel, AMissingModelOrAnimationFailsWithItsLine)
 TEST_F(VehicleModel, TheDescriptionPreparesItsModelThroughTheHookAndSizesItsShadow)
 {
     WriteScene(dir, "3d/bike.scn", Bike(false));
-    const GameDataHooks saved = GameData::GetHooks();
-    GameDataHooks hooks = saved;
-    hooks.prepareVehicleModel = &PrepareVehicleModel;
-    GameData::SetHooks(hooks);
-    const std::string log = CapturedOutput([&] { desc.InitData(); });
-    GameData::SetHooks(saved);
+    const std::string log = InitData();
     EXPECT_NE(log.find("VehicleDesc::InitData: Test completed\n"), std::string::npos) << log;
     EXPECT_NEAR(desc.GetShadowSize(), 1.0f, 1e-5f) << "half the model's length";
     EXPECT_NEAR(desc.GetShadowAspect(), 2.0f / 0.6f, 1e-4f);

@@ -4,6 +4,8 @@
 // numbers. Records stay at their addresses for the whole run.
 #pragma once
 
+#include "kelvane/containers/lstring.h"
+
 namespace Kelvane_lib {
 
 class CameraDesc;
@@ -15,9 +17,12 @@ namespace GameData {
 
 // Reads "config/engines.ini", "config/vehicles.ini", "config/tracks.ini", "config/cameras.ini" and
 // "config/tournaments.ini", then preloads the sounds of the menus, tracks and vehicles. A missing
-// file gives an empty table. Tables loaded before are freed first.
+// file gives an empty table and a log line naming it. Tables loaded before are freed first.
 void LoadDescriptions();
 void FreeDescriptions();
+// A race needs a vehicle and a track. When the tables lack one, false with what to tell the player:
+// the file and what is wrong with it.
+bool CanRace(lString* why);
 
 int GetVehicleCount();
 int GetLevelCount();

@@ -10,7 +10,7 @@ class lrFont;
 
 namespace GameData {
 
-// A newly loaded font, empty when the file is missing or not a font.
+// A newly loaded font; empty, after a line naming the file, when it is missing or not a font.
 lSharedPtr<lrFont> LoadFont(const char* name);
 // Loads the default font; empty when it cannot be loaded (it stays so until the next load).
 void LoadDefaultFont(const char* name);

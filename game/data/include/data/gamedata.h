@@ -23,6 +23,11 @@ const lString& GetRoot();
 // Mounts root + "datapc.pak"; the result is also the pack-loaded flag.
 bool Mount();
 bool IsPackLoaded();
+// A pack is there but was not mounted: its data cannot be trusted, and the loose files beside it
+// (if any) are not what it holds.
+bool IsPackRefused();
+// The pack's file name below the data root.
+constexpr const char* kPackFile = "datapc.pak";
 PackReader& GetPackReader();
 
 // A stream the caller deletes, or null (silently) when neither the pack nor the disk has the file.

@@ -22,8 +22,8 @@ void SetFadeHooks(const FadeHooks& hooks);
 // Starts the player and takes over the music-volume option's setter.
 void Init();
 void Update(float dt);
-// The named file replaces the current music, loaded and paused; a file that cannot be loaded leaves
-// silence.
+// The named file replaces the current music, loaded and paused; a file that cannot be loaded, or
+// holds no music that decodes, leaves silence and a log line naming it.
 void Change(const char* name);
 void Play();
 void Pause();
@@ -36,6 +36,8 @@ void FadeStop(float t);
 void FadePlay(const char* name, float t);
 // Applies the option's volume again, once the display device is back after a loss.
 void RestoreVolume();
+// For tests: told of every volume SetVolume gives the player (null: nobody).
+void SetVolumeListener(void (*listener)(float volume));
 
 } // namespace Music
 

@@ -49,6 +49,8 @@ public:
     void StreamClosed(Kelvane_lib::PackEntryStream* stream);
 
 private:
+    // `what` names the pack in the line that says why it is refused.
+    bool Mount(Kelvane_lib::lIOStreamSeekable* stream, const char* what);
     Kelvane_lib::lIOStreamSeekable* OpenEntry(pack& p, const fileEntry& entry);
 
     Kelvane_lib::lArray<pack> m_packs;

@@ -236,6 +236,22 @@ bool GLGpu::ReadPixel(GpuStorage* colour, UINT x, UINT y, D3DCOLOR* argb)
     return glGetError() == GL_NO_ERROR;
 }
 
+bool GLGpu::ReadColour(GpuStorage* colour, std::vector<D3DCOLOR>* argb)
+{
+    auto* c = static_cast<GLStorage*>(colour);
+    if (!c->texture)
+        return false;
+    MakeCurrent();
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_readFbo);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, c->texture, 0);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    argb->assign(size_t(c->width) * c->height, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, static_cast<GLsizei>(c->width), static_cast<GLsizei>(c->height), GL_BGRA, GL_UNSIGNED_BYTE,
+                 argb->data());
+    return glGetError() == GL_NO_ERROR;
+}
+
 void GLGpu::MakeCurrent()
 {
     // Any window of ours will do for drawing into framebuffer objects; a destroyed one has let go.

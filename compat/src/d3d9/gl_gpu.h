@@ -68,6 +68,7 @@ public:
     HRESULT Present(GpuStorage* colour, HWND window, bool windowed, UINT interval) override;
     void SetFullScreen(HWND window, bool fullScreen) override;
     bool ReadPixel(GpuStorage* colour, UINT x, UINT y, D3DCOLOR* argb) override;
+    bool ReadColour(GpuStorage* colour, std::vector<D3DCOLOR>* argb) override;
 
     GpuBuffer* CreateBuffer(UINT size, bool index, bool dynamic) override;
     void DestroyBuffer(GpuBuffer* buffer) override;

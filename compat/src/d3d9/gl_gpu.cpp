@@ -223,20 +223,21 @@ HRESULT GLGpu::Present(GpuStorage* colour, HWND window, bool windowed, UINT inte
 
 bool GLGpu::ReadPixel(GpuStorage* colour, UINT x, UINT y, D3DCOLOR* argb)
 {
-    auto* c = static_cast<GLStorage*>(colour);
-    if (!c->texture)
-        return false;
-    MakeCurrent();
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_readFbo);
-    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, c->texture, 0);
-    glReadBuffer(GL_COLOR_ATTACHMENT0);
     GLuint pixel = 0;
-    glReadPixels(static_cast<GLint>(x), static_cast<GLint>(y), 1, 1, GL_BGRA, GL_UNSIGNED_BYTE, &pixel);
+    if (!ReadBack(colour, static_cast<GLint>(x), static_cast<GLint>(y), 1, 1, &pixel))
+        return false;
     *argb = pixel; // BGRA bytes read as a little-endian word are ARGB
-    return glGetError() == GL_NO_ERROR;
+    return true;
 }
 
 bool GLGpu::ReadColour(GpuStorage* colour, std::vector<D3DCOLOR>* argb)
+{
+    argb->assign(size_t(colour->width) * colour->height, 0);
+    return ReadBack(colour, 0, 0, static_cast<GLsizei>(colour->width), static_cast<GLsizei>(colour->height),
+                    argb->data());
+}
+
+bool GLGpu::ReadBack(GpuStorage* colour, GLint x, GLint y, GLsizei width, GLsizei height, void* bgra)
 {
     auto* c = static_cast<GLStorage*>(colour);
     if (!c->texture)
@@ -245,10 +246,7 @@ bool GLGpu::ReadColour(GpuStorage* colour, std::vector<D3DCOLOR>* argb)
     glBindFramebuffer(GL_READ_FRAMEBUFFER, m_readFbo);
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, c->texture, 0);
     glReadBuffer(GL_COLOR_ATTACHMENT0);
-    argb->assign(size_t(c->width) * c->height, 0);
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(0, 0, static_cast<GLsizei>(c->width), static_cast<GLsizei>(c->height), GL_BGRA, GL_UNSIGNED_BYTE,
-                 argb->data());
+    glReadPixels(x, y, width, height, GL_BGRA, GL_UNSIGNED_BYTE, bgra);
     return glGetError() == GL_NO_ERROR;
 }
 

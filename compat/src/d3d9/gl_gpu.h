@@ -84,6 +84,8 @@ public:
 
 private:
     void MakeCurrent();
+    // A rectangle of a colour surface as BGRA bytes, rows top first.
+    bool ReadBack(GpuStorage* colour, GLint x, GLint y, GLsizei width, GLsizei height, void* bgra);
     static GLStorage* Describe(GLStorage* s, UINT width, UINT height, D3DFORMAT format);
     GpuStorage* Checked(GLStorage* s);
     bool Attach(GLStorage* colour, GLStorage* depth);

@@ -70,4 +70,16 @@ unsigned long long DrawCallCount();
 // OpenGL calls made by the draw path of every GL device so far (state, buffers, programs, draws).
 unsigned long long GLCallCount();
 
+// Frame capture, off unless COMPAT_CAPTURE_DIR names a folder and COMPAT_CAPTURE_FRAMES lists times in
+// milliseconds ("3000,12500"): the first frame presented at or after each time is written to
+// <folder>/frame-<time, six digits>.png (the back buffer as drawn, 8-bit RGB), with the notes added
+// while it was drawn in frame-<time>.txt. Times are those of the scripted input's lines when a script
+// runs (its clock is the game's fixed frame clock in tests), else on the clock the program gave the
+// scripted input, else on the tick count from the first frame shown.
+bool CaptureEnabled();
+// True while the frame being drawn is one to be captured.
+bool CaptureDue();
+// One line of the captured frame's notes; nothing when the frame is not captured.
+void CaptureNote(const char* line);
+
 } // namespace compat::d3d9

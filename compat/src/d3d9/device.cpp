@@ -1,6 +1,7 @@
 #include "device.h"
 
 #include "direct3d.h"
+#include "frame_capture.h"
 #include "state_defaults.h"
 #include "texture.h"
 #include "window_table.h"
@@ -531,6 +532,7 @@ HRESULT Device::PresentChain(SwapChain* chain, HWND destWindow)
         return D3DERR_INVALIDCALL;
     const D3DPRESENT_PARAMETERS& p = chain->params();
     HWND window = destWindow ? destWindow : (p.hDeviceWindow ? p.hDeviceWindow : m_hFocus);
+    CaptureAtPresent(*m_pGpu, chain->backBuffer()->storage());
     const HRESULT hr = m_pGpu->Present(chain->backBuffer()->storage(), window, p.Windowed != FALSE,
                                        p.PresentationInterval);
     if (FAILED(hr))

@@ -23,6 +23,7 @@
 #include "kelvane/platform/lplatform.h"
 #include "kelvane/render/lrender.h"
 
+#include "compat/d3d9hooks.h"
 #include "compat/win32.h"
 #include "scripted_input.h"
 
@@ -117,6 +118,13 @@ int main(int argc, char** argv, char** /*envp*/)
     if (GetGameClock().HasFixedStep())
         compat::sdl::SetScriptedInputClock(
             [] { return static_cast<DWORD>(GetGameClock().GetFixedTime() * 1000.0 + 0.5); });
+    // Captured frames carry the menu's texts and panels, for tests that look at them.
+    if (compat::d3d9::CaptureEnabled()) {
+        MenuDrawNotes notes;
+        notes.wanted = compat::d3d9::CaptureDue;
+        notes.note = compat::d3d9::CaptureNote;
+        SetMenuDrawNotes(notes);
+    }
     const bool raced = MainLoop();
     shutdown();
     return raced ? 0 : 1;

@@ -190,5 +190,52 @@ TEST_F(LevelDrawing, BoxesOutsideTheViewAreSkipped)
     EXPECT_EQ(level.GetLeavesDrawn(), 0);
 }
 
+// The ground under a point is the first drawn surface a ray from just above it meets; the box tree
+// leads there. Box 1 holds a grass field at height 0 with a road strip at 0.5 over part of it, box 2 a
+// field far away.
+TEST(LevelSurface, TheFirstSurfaceBelowThePointNamesTheGround)
+{
+    TempDir dir;
+    test::LevelFileSpec spec;
+    const auto box = [](float x, uint32_t first, uint32_t count) {
+        LevelObbBox b = test::RootBox(count, 0);
+        b.inverseMatrix[3][0] = -x;
+        b.inverseMatrix[3][2] = -5.0f;
+        b.halfExtents = lmVector3(6, 2, 6);
+        b.firstOpaque = first;
+        return b;
+    };
+    spec.boxes = {test::RootBox(3, 0), box(5, 0, 2), box(100, 2, 1)};
+    spec.boxes[0].childA = 1;
+    spec.boxes[0].childB = 2;
+    const auto quad = [](const char* material, float x0, float x1, float y) {
+        return test::MeshNode(material, lmVector3(0, 0, 0),
+                              {test::QuadSurface({{x0, y, 0}, {x1, y, 0}, {x0, y, 10}, {x1, y, 10}}, material, "t")});
+    };
+    spec.opaque = {quad("grass", 0, 10, 0), quad("road", 0, 4, 0.5f), quad("field", 95, 105, 0)};
+    Level level(nullptr);
+    ASSERT_TRUE(test::LoadLevel(level, dir, test::WriteLevelFile(spec)));
+    GameData::SetRoot("");
+
+    const struct {
+        lmVector3 point;
+        const char* ground; // null: none
+    } cases[] = {
+        {{2, 0.8f, 5}, "road"},   {{2, 0.2f, 5}, "road"}, // a wheel sunk a little into the road is on it
+        {{7, 0.3f, 5}, "grass"},  {{100, 1, 5}, "field"},
+        {{50, 1, 5}, nullptr},    // between the boxes
+        {{2, 60, 5}, nullptr},    // the ground lies too far below
+    };
+    for (const auto& c : cases) {
+        const lSceneMeshMaterial* material = level.GetSurfaceBelow(c.point);
+        if (!c.ground) {
+            EXPECT_EQ(material, nullptr) << c.point.x << " " << c.point.y;
+            continue;
+        }
+        ASSERT_NE(material, nullptr) << c.ground;
+        EXPECT_STREQ(material->m_name.CStr(), c.ground);
+    }
+}
+
 } // namespace
 } // namespace Kelvane_lib

@@ -3,6 +3,7 @@
 #include "menuresources.h"
 #include "data/racetime.h"
 #include "menu/menu.h"
+#include "menu/menudrawservices.h"
 
 #include "kelvane/render/lrdrawhelp.h"
 #include "kelvane/render/lrfont.h"
@@ -20,6 +21,38 @@ char g_wrapped[kWrapBufferSize];
 constexpr int32_t kWrapStep = 3;
 
 MenuTextProbe g_textProbe = nullptr;
+MenuDrawNotes g_notes;
+
+bool Noting() { return g_notes.wanted && g_notes.note && g_notes.wanted(); }
+
+// Where an aligned text lands: the codes place its extent on the screen, 5 pixels from an edge taken as 0.
+float Placed(float p, float size)
+{
+    if (p == lrFont::kNearEdge)
+        return 0.0f;
+    if (p == lrFont::kFarEdge)
+        return 1.0f - size;
+    if (p == lrFont::kCentre)
+        return (1.0f - size) / 2.0f;
+    return p;
+}
+
+void NoteText(const lrFont& font, float x, float y, const char* text, bool inactive)
+{
+    float w, h;
+    font.GetTextExtent(w, h, "%s", text);
+    char line[Menu::kExpandSize + 96];
+    const int at = std::snprintf(line, sizeof line, "%s %.4f %.4f %.4f %.4f %08X ", inactive ? "inactive" : "text",
+                                 double(Placed(x, w)), double(Placed(y, h)), double(w), double(h),
+                                 static_cast<unsigned>(font.m_uColour));
+    if (at < 0)
+        return;
+    size_t n = size_t(at);
+    for (const char* p = text; *p && n + 1 < sizeof line; ++p)
+        line[n++] = *p == '\n' ? ' ' : *p;
+    line[n] = '\0';
+    g_notes.note(line);
+}
 
 const MenuTexture& NoTexture()
 {
@@ -31,13 +64,29 @@ const MenuTexture& NoTexture()
 
 void SetMenuTextProbe(MenuTextProbe probe) { g_textProbe = probe; }
 
-void PrintMenuText(const lrFont* font, float x, float y, const char* text)
+void SetMenuDrawNotes(const MenuDrawNotes& notes) { g_notes = notes; }
+
+void PrintMenuText(const lrFont* font, float x, float y, const char* text, bool inactive)
 {
     if (!font || !text)
         return;
     if (g_textProbe)
         g_textProbe(x, y, font->m_uColour, font->GetScale(), text);
+    if (Noting())
+        NoteText(*font, x, y, text, inactive);
     font->Print(x, y, "%s", text);
+}
+
+void DrawSelectionPanel(const MenuTexture& texture, bool frame, float x, float y, float width, float height,
+                        uint32_t colour)
+{
+    if (Noting()) {
+        char line[96];
+        std::snprintf(line, sizeof line, "%s %.4f %.4f %.4f %.4f", frame ? "frame" : "box", double(x), double(y),
+                      double(width), double(height));
+        g_notes.note(line);
+    }
+    lrDrawHelp::DrawSprite(lrDraw_Flush, texture, x, y, width, height, colour);
 }
 
 const char* WrapText(float* height, lSharedPtr<lrFont> font, const char* text, float width)
@@ -177,7 +226,10 @@ void MenuCanvas::Extent(const char* text, float* width, float* height) const
         font->GetTextExtent(*width, *height, "%s", text);
 }
 
-void MenuCanvas::Print(float x, float y, const char* text) const { PrintMenuText(font, x, y, text); }
+void MenuCanvas::Print(float x, float y, const char* text, bool inactive) const
+{
+    PrintMenuText(font, x, y, text, inactive);
+}
 
 void DrawSelectIcon(const MenuCanvas& canvas, float x, float y, uint32_t colour)
 {
@@ -257,6 +309,18 @@ MenuListLayout GetListLayout(const MenuPage& page)
     return layout;
 }
 
+MenuRect GetListPanel(const MenuListLayout& layout, float mw, float mh, bool fullWidth)
+{
+    // The last row's label hangs below its row position like every other: the panel reaches past it.
+    const float rows = static_cast<float>(layout.visible - 1) * layout.spacing + mh;
+    MenuRect panel;
+    panel.x = fullWidth ? 0.0f : 0.5f - (mw / 2.0f + mh);
+    panel.y = layout.firstRow - mh;
+    panel.width = fullWidth ? 1.0f : mw + 2.0f * mh;
+    panel.height = rows + 2.0f * mh;
+    return panel;
+}
+
 MenuPopupBox GetPopupBox(const MenuPage& popup, float titleHeight, float messageHeight, float lineHeight)
 {
     float extra = 0.0f;
@@ -278,18 +342,9 @@ void Menu::DrawBoxedText(lrFont* font, float x, float y, const char* text)
         return;
     float w, h;
     font->GetTextExtent(w, h, "%s", text);
-    const auto place = [](float p, float size) {
-        if (p == lrFont::kNearEdge)
-            return 0.0f;
-        if (p == lrFont::kFarEdge)
-            return 1.0f - size;
-        if (p == lrFont::kCentre)
-            return (1.0f - size) / 2.0f;
-        return p;
-    };
     const MenuCanvas canvas(*this);
-    lrDrawHelp::DrawSprite(lrDraw_Flush, canvas.Screen(MenuScreen_SelectionBox), place(x, w) - 0.01f,
-                           place(y, h) - 0.01f, w + 0.02f, h + 0.02f, 0x80FFFFFF);
+    DrawSelectionPanel(canvas.Screen(MenuScreen_SelectionBox), false, Placed(x, w) - 0.01f, Placed(y, h) - 0.01f,
+                       w + 0.02f, h + 0.02f, 0x80FFFFFF);
     PrintMenuText(font, x, y, text);
 }
 

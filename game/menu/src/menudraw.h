@@ -62,7 +62,11 @@ void FormatMenuTime(char (&out)[16], float seconds);
 // when one is set (tests watch what is printed where, in which colour and scale).
 using MenuTextProbe = void (*)(float x, float y, uint32_t colour, float scale, const char* text);
 void SetMenuTextProbe(MenuTextProbe probe);
-void PrintMenuText(const lrFont* font, float x, float y, const char* text);
+// An inactive text (a binding that cannot be changed) is greyed on purpose and noted as such.
+void PrintMenuText(const lrFont* font, float x, float y, const char* text, bool inactive = false);
+// The selection box texture over a rectangle, noted as a list page's frame or another panel.
+void DrawSelectionPanel(const MenuTexture& texture, bool frame, float x, float y, float width, float height,
+                        uint32_t colour);
 
 // What one frame draws with; the font may be null and every texture empty.
 struct MenuCanvas {
@@ -75,7 +79,7 @@ struct MenuCanvas {
     // Text helpers that do nothing without a font; the text is printed as it is.
     void Use(float scale, uint32_t colour) const;
     void Extent(const char* text, float* width, float* height) const;
-    void Print(float x, float y, const char* text) const;
+    void Print(float x, float y, const char* text, bool inactive = false) const;
 
     Menu& menu;
 };
@@ -107,6 +111,12 @@ struct MenuListLayout {
     float firstRow;
 };
 MenuListLayout GetListLayout(const MenuPage& page);
+// The panel behind a list page's rows: around the block of labels (mw the widest row, mh the tallest
+// label) with a margin of one label height on every side; the config page's spans the screen.
+struct MenuRect {
+    float x, y, width, height;
+};
+MenuRect GetListPanel(const MenuListLayout& layout, float mw, float mh, bool fullWidth);
 
 // The box of a popup page from the heights of its wrapped title and message and one line.
 struct MenuPopupBox {

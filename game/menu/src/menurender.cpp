@@ -146,8 +146,8 @@ struct ListRow {
     float lw, lh;
 };
 
-void DrawListItem(const MenuCanvas& canvas, const MenuColours& colours, const ListRow& row, int index, int visibleRow,
-                  float y, float onw, float offw)
+void DrawListItem(const MenuCanvas& canvas, const MenuColours& colours, const ListRow& row, int index, float y,
+                  float onw, float offw)
 {
     Menu& m = canvas.menu;
     const MenuPage& page = *m.m_pCurrentPage;
@@ -204,16 +204,18 @@ void DrawListItem(const MenuCanvas& canvas, const MenuColours& colours, const Li
     }
     case MenuItem_Action: {
         canvas.Print(config ? 0.05f : 0.5f - lw / 2.0f, y, row.label);
-        if (config && visibleRow < ConfigItem_Count) {
-            const int32_t slot = kConfigKeySlots[visibleRow];
+        // By the item, as rebinding goes: with an item hidden the rows below it show their own controls.
+        if (config && index < ConfigItem_Count) {
+            const int32_t slot = kConfigKeySlots[index];
             float w, h;
             const lString key = Controls::GetName(BindingOf(slot));
             canvas.Extent(key.CStr(), &w, &h);
             canvas.Print(0.5f - w / 2.0f, y, key.CStr());
             const lString pad = Controls::GetName(BindingOf(slot + 1));
             canvas.Extent(pad.CStr(), &w, &h);
-            canvas.Use(m.m_fMenuFontScale, visibleRow < 2 ? WithAlpha(0x404040, m.m_iFadeAlpha) : colour);
-            canvas.Print(0.95f - w, y, pad.CStr());
+            const bool steering = index == ConfigItem_SteerLeft || index == ConfigItem_SteerRight;
+            canvas.Use(m.m_fMenuFontScale, steering ? WithAlpha(0x404040, m.m_iFadeAlpha) : colour);
+            canvas.Print(0.95f - w, y, pad.CStr(), steering);
         }
         if (selected)
             DrawSelectHint(canvas, colours);
@@ -255,11 +257,9 @@ void DrawListPage(const MenuCanvas& canvas, const MenuColours& colours)
         mw = std::max(mw, rowWidth);
         mh = std::max(mh, lh);
     }
-    const bool config = &page == &g_configPage;
-    const float n = static_cast<float>(layout.visible);
-    lrDrawHelp::DrawSprite(lrDraw_Flush, canvas.Screen(MenuScreen_SelectionBox), config ? 0.0f : 0.5f - (mw / 2.0f + mh),
-                           layout.firstRow - mh, config ? 1.0f : mw + 2.0f * mh, (n - 1.0f) * layout.spacing + 2.0f * mh,
-                           WithAlpha(0x00FFFFFF, std::min(m.m_iFadeAlpha, 128)));
+    const MenuRect panel = GetListPanel(layout, mw, mh, &page == &g_configPage);
+    DrawSelectionPanel(canvas.Screen(MenuScreen_SelectionBox), true, panel.x, panel.y, panel.width, panel.height,
+                       WithAlpha(0x00FFFFFF, std::min(m.m_iFadeAlpha, 128)));
 
     int visibleRow = 0;
     for (int i = 0; i < page.itemCount; ++i) {
@@ -268,8 +268,8 @@ void DrawListPage(const MenuCanvas& canvas, const MenuColours& colours)
         ListRow row{page.items[i], ExpandedText(m, page.items[i].itemName), 0.0f, 0.0f};
         canvas.Use(m.m_fMenuFontScale, colours.item);
         canvas.Extent(row.label, &row.lw, &row.lh);
-        DrawListItem(canvas, colours, row, i, visibleRow,
-                     layout.firstRow + static_cast<float>(visibleRow) * layout.spacing, onw, offw);
+        DrawListItem(canvas, colours, row, i, layout.firstRow + static_cast<float>(visibleRow) * layout.spacing, onw,
+                     offw);
         ++visibleRow;
     }
 }

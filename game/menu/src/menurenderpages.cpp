@@ -29,6 +29,9 @@ uint32_t RowColour(int r) { return (r & 1) ? kOddRow : kEvenRow; }
 
 using Expanded = ExpandedText;
 
+// The column headers of the tables are drawn as menu.ini gives them, without macros.
+const char* Header(const Menu& m, int text) { return m.m_texts[text].CStr(); }
+
 void PrintRight(const MenuCanvas& canvas, float y, const char* text)
 {
     float w, h;
@@ -127,10 +130,10 @@ void DrawTournamentRankings(const MenuCanvas& canvas, const MenuColours& colours
         canvas.Use(m.m_fHelpFontScale, colours.text);
         const float s = 0.3f / static_cast<float>(n + 1);
         const float yh = 0.65f - static_cast<float>((n + 1) / 2) * s;
-        canvas.Print(0.05f, yh, Expanded(m, m.m_texts[MenuText_Circuit]));
-        canvas.Print(0.5f, yh, Expanded(m, m.m_texts[MenuText_Ranking]));
+        canvas.Print(0.05f, yh, Header(m, MenuText_Circuit));
+        canvas.Print(0.5f, yh, Header(m, MenuText_Ranking));
         canvas.Print(0.7f, yh, "Laps");
-        PrintRight(canvas, yh, Expanded(m, m.m_texts[MenuText_Time]));
+        PrintRight(canvas, yh, Header(m, MenuText_Time));
         for (int r = 0; r < n; ++r) {
             const float y = yh + static_cast<float>(r + 1) * s;
             canvas.Use(m.m_fHelpFontScale, RowColour(r));
@@ -167,9 +170,8 @@ void DrawTimeTrialRankings(const MenuCanvas& canvas, const MenuColours& colours,
         for (int r = 0; r < 5; ++r)
             if (const Ranking* best = row(times, 5 * track + r))
                 mh = std::max(mh, Height(canvas, best->m_szName));
-        lrDrawHelp::DrawSprite(lrDraw_Flush, canvas.Screen(MenuScreen_SelectionBox), -0.05f, 0.29f, 1.1f, mh + 0.52f,
-                               0x80FFFFFF);
-        canvas.Print(0.05f, 0.3f, Expanded(m, m.m_texts[MenuText_Ranking]));
+        DrawSelectionPanel(canvas.Screen(MenuScreen_SelectionBox), false, -0.05f, 0.29f, 1.1f, mh + 0.52f, 0x80FFFFFF);
+        canvas.Print(0.05f, 0.3f, Header(m, MenuText_Ranking));
         canvas.Print(0.2f, 0.3f, "Best Times");
         canvas.Print(0.7f, 0.3f, "Best Laps");
         for (int r = 0; r < 5; ++r) {
@@ -202,17 +204,17 @@ void DrawPointsTable(const MenuCanvas& canvas, const MenuColours& colours, const
     const float s = 0.5f / static_cast<float>(n + 1);
     const float yh = 0.5f - static_cast<float>((n + 1) / 2) * s;
     canvas.Use(m.m_fHelpFontScale, colours.text);
-    canvas.Print(0.05f, yh, Expanded(m, m.m_texts[standings ? MenuText_Ranking : MenuText_Position]));
-    canvas.Print(0.225f, yh, Expanded(m, m.m_texts[MenuText_Name]));
+    canvas.Print(0.05f, yh, Header(m, standings ? MenuText_Ranking : MenuText_Position));
+    canvas.Print(0.225f, yh, Header(m, MenuText_Name));
     if (standings) {
-        const Expanded points(m, m.m_texts[MenuText_TotalPoints]);
+        const char* points = Header(m, MenuText_TotalPoints);
         float w, h;
         canvas.Extent(points, &w, &h);
         canvas.Print(0.55f - w / 3.0f, yh, points);
-        PrintRight(canvas, yh, Expanded(m, m.m_texts[MenuText_TotalTime]));
+        PrintRight(canvas, yh, Header(m, MenuText_TotalTime));
     } else {
-        canvas.Print(0.55f, yh, Expanded(m, m.m_texts[MenuText_Points]));
-        PrintRight(canvas, yh, Expanded(m, m.m_texts[MenuText_Time]));
+        canvas.Print(0.55f, yh, Header(m, MenuText_Points));
+        PrintRight(canvas, yh, Header(m, MenuText_Time));
     }
     for (int r = 0; r < n; ++r) {
         const Ranking& row = rows[r];
@@ -249,8 +251,8 @@ void DrawResults(const MenuCanvas& canvas, const MenuColours& colours)
         const float s = 0.5f / static_cast<float>(n);
         const float yh = 0.5f - static_cast<float>(n / 2) * s;
         canvas.Use(m.m_fMenuFontScale, colours.text);
-        canvas.Print(0.1f, yh, Expanded(m, m.m_texts[MenuText_Name]));
-        const Expanded time(m, m.m_texts[MenuText_Time]);
+        canvas.Print(0.1f, yh, Header(m, MenuText_Name));
+        const char* time = Header(m, MenuText_Time);
         float tw, th;
         canvas.Extent(time, &tw, &th);
         canvas.Print(0.95f - tw - 0.05f, yh, time);

@@ -5,13 +5,17 @@
 #include "menuresources.h"
 #include "menutesting.h"
 #include "recordedsurface.h"
+#include "data/controls.h"
 #include "menu/menudrawservices.h"
 
 #include "kelvane/render/lrfont.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace Kelvane_lib::test {
 namespace {
@@ -166,6 +170,59 @@ TEST_F(MenuRenderTest, ListRowsShareHalfTheScreenAmongVisibleItems)
     EXPECT_FLOAT_EQ(one.firstRow, 0.5f);
 }
 
+struct Noted {
+    std::vector<std::string> lines;
+    static Noted* current;
+};
+Noted* Noted::current = nullptr;
+
+// The panel behind a list page reaches a label height past its first and last rows, and past the widest
+// row on each side, as the notes of a captured frame tell.
+TEST_F(MenuRenderTest, ListPanelsEncloseEveryRow)
+{
+    MakeDrawn();
+    Noted noted;
+    Noted::current = &noted;
+    MenuDrawNotes notes;
+    notes.wanted = [] { return true; };
+    notes.note = [](const char* line) { Noted::current->lines.push_back(line); };
+    SetMenuDrawNotes(notes);
+    MenuPage* pages[] = {&g_mainPage, &g_optionsPage, &g_rankingsPage, &g_newGamePage};
+    for (MenuPage* page : pages) {
+        Enter(*page);
+        noted.lines.clear();
+        Draw();
+        float fx = 0, fy = 0, fw = 0, fh = 0;
+        int frames = 0;
+        for (const std::string& line : noted.lines)
+            frames += std::sscanf(line.c_str(), "frame %f %f %f %f", &fx, &fy, &fw, &fh) == 4;
+        ASSERT_EQ(frames, 1) << page->title.CStr();
+        for (int i = 0; i < page->itemCount; ++i) {
+            if (page->IsItemHidden(i))
+                continue;
+            const std::string label = page->items[i].itemName.CStr();
+            float x = 0, y = 0, w = 0, h = 0;
+            bool found = false;
+            for (const std::string& line : noted.lines) {
+                char text[256] = {};
+                unsigned colour = 0;
+                if (std::sscanf(line.c_str(), "text %f %f %f %f %x %255[^\n]", &x, &y, &w, &h, &colour, text) == 6 &&
+                    label == text) {
+                    found = true;
+                    break;
+                }
+            }
+            ASSERT_TRUE(found) << label;
+            EXPECT_GE(y - fy, kLineHeight * 0.99f) << label << ": room above";
+            EXPECT_GE(fy + fh - (y + h), kLineHeight * 0.99f) << label << ": room below";
+            EXPECT_GE(x - fx, kLineHeight * 0.99f) << label << ": room on the left";
+            EXPECT_GE(fx + fw - (x + w), kLineHeight * 0.99f) << label << ": room on the right";
+        }
+    }
+    SetMenuDrawNotes(MenuDrawNotes());
+    Noted::current = nullptr;
+}
+
 TEST_F(MenuRenderTest, OnOffAndRangeItemsShowTheirValues)
 {
     MakeDrawn();
@@ -203,6 +260,38 @@ TEST_F(MenuRenderTest, ConfigRowsShowBothBindings)
     }
     EXPECT_GE(keys, 7) << "every row's key binding is centred";
     EXPECT_EQ(greyPads, 2) << "the steering rows' pad binding is grey";
+}
+
+// A row names the bindings of its own item, the one that selecting it rebinds, also below a hidden item;
+// the steering items' pad bindings are the grey ones.
+TEST_F(MenuRenderTest, ConfigRowsNameTheBindingsOfTheirOwnItem)
+{
+    MakeDrawn();
+    // Each slot bound to an entry of its own, so every name tells its slot.
+    for (int slot = 0; slot < Binding_Count; ++slot)
+        fake().bindings[slot] = slot % 2 ? kFirstPadInputName + 3 + slot : slot + 1;
+    const char* labels[ConfigItem_Count] = {"Steer Left",  "Steer Right", "Accelerate",    "Brake",
+                                            "Reverse View", "Camera Mode", "Reset Vehicle"};
+    const int keySlots[ConfigItem_Count] = {Binding_KeySteerLeft,   Binding_KeySteerRight, Binding_KeyAccelerate,
+                                            Binding_KeyBrake,       Binding_KeyReverseView, Binding_KeyCameraMode,
+                                            Binding_KeyResetVehicle};
+    Enter(g_configPage);
+    g_configPage.SetItemHidden(ConfigItem_SteerLeft, true);
+    Draw();
+    EXPECT_FALSE(Find("Steer Left"));
+    for (int item = ConfigItem_SteerRight; item < ConfigItem_Count; ++item) {
+        SCOPED_TRACE(labels[item]);
+        const std::optional<Printed> label = Find(labels[item]);
+        ASSERT_TRUE(label);
+        const std::string key = Controls::GetName(fake().bindings[keySlots[item]]).CStr();
+        const std::string pad = Controls::GetName(fake().bindings[keySlots[item] + 1]).CStr();
+        const std::optional<Printed> keyName = Find(key), padName = Find(pad);
+        ASSERT_TRUE(keyName && padName) << key << " / " << pad;
+        EXPECT_FLOAT_EQ(keyName->y, label->y);
+        EXPECT_FLOAT_EQ(padName->y, label->y);
+        EXPECT_EQ(padName->colour == 0xFF404040u, item == ConfigItem_SteerRight);
+    }
+    g_configPage.SetItemHidden(ConfigItem_SteerLeft, false);
 }
 
 TEST_F(MenuRenderTest, PopupBoxTitleAndBottomLine)
@@ -357,6 +446,41 @@ TEST_F(MenuRenderTest, StandingsHighlightThePlayerAndCupResultsThePodium)
     EXPECT_EQ(Find("Cat")->colour, 0xFFFF00FFu);
     EXPECT_EQ(Find("Dan")->colour, kItem);
     EXPECT_TRUE(Find("01:03.00")) << "Dan's time";
+}
+
+// The tables' column headers stand as menu.ini gives them: "$$" is not turned into "$".
+TEST_F(MenuRenderTest, TableHeadersAreDrawnWithoutMacros)
+{
+    MakeDrawn();
+    const int headers[] = {MenuText_Position, MenuText_Name,       MenuText_Circuit,   MenuText_Points,
+                           MenuText_Time,     MenuText_Ranking,    MenuText_TotalPoints, MenuText_TotalTime};
+    for (int text : headers)
+        menu->m_texts[text] = lString("$$") + lString(std::to_string(text).c_str());
+    menu->m_lastRace.Clear();
+    menu->m_lastRace.Append(Ranking(0, 61.0f, -1));
+    menu->m_cupStandings = menu->m_lastRace;
+    const struct {
+        MenuPage* page;
+        GameMode mode;
+        std::vector<int> shown;
+    } cases[] = {
+        {&g_resultsPage, GameMode_Tournament, {MenuText_Position, MenuText_Name, MenuText_Points, MenuText_Time}},
+        {&g_resultsPage, GameMode_QuickRace, {MenuText_Name, MenuText_Time}},
+        {&g_standingsPage, GameMode_Tournament, {MenuText_Ranking, MenuText_Name, MenuText_TotalPoints, MenuText_TotalTime}},
+        {&g_tournamentRankingsPage, GameMode_Tournament, {MenuText_Circuit, MenuText_Ranking, MenuText_Time}},
+        {&g_timeTrialRankingsPage, GameMode_TimeTrial, {MenuText_Ranking}},
+    };
+    for (const auto& c : cases) {
+        menu->m_mode = c.mode;
+        Enter(*c.page);
+        c.page->selected = 0;
+        Draw();
+        for (int text : c.shown) {
+            const std::string raw = "$$" + std::to_string(text);
+            EXPECT_TRUE(Find(raw)) << c.page->title.CStr() << ": " << raw;
+            EXPECT_FALSE(Find(raw.substr(1))) << c.page->title.CStr() << ": expanded " << raw;
+        }
+    }
 }
 
 TEST_F(MenuRenderTest, WonPageCelebratesOnlyThePodium)

@@ -107,15 +107,18 @@ void AIController::Update(float /*dt*/, VehicleControls& controls)
     SlowBehindRiders(e);
 
     splines->Sample(s.distance + 10.0f * m_fDifficulty + 30.0f, m_lookAhead);
-    if (!passing) {
-        const float bend = Clamp(AngleDelta(GroundAngle(s.centreDirection), GroundAngle(m_lookAhead.centreDirection)),
-                                 -kPi / 4.0f, kPi / 4.0f);
-        m_fSteerTarget = bend * (4.0f / kPi) * 0.8f;
-    }
+    // Heading straight for a point this far ahead cuts a bend by metres, whatever line the rider wants:
+    // the aim moves toward the outside line by the bend's share, and the rider takes the bend a little
+    // inside its line, the centre line or the one it passes on.
+    const float bend = Clamp(AngleDelta(GroundAngle(s.centreDirection), GroundAngle(m_lookAhead.centreDirection)),
+                             -kPi / 4.0f, kPi / 4.0f);
+    m_fSteerTarget = (passing ? m_fSteerTarget : 0.0f) - bend * (4.0f / kPi) * 0.8f;
 
     const lmVector3 aim = m_lookAhead.GetPointAcross(m_fSteerTarget);
+    // From where the rider stands: off the track that is beyond the edge line, not on it.
+    const lmVector3 from = s.GetPointAcross(s.lateralRatio);
     lmVector3 direction;
-    lmVector3::Sub(direction, aim, s.lateralPoint);
+    lmVector3::Sub(direction, aim, from);
     direction.Normalise();
     const lmMatrix4& transform = m_pPlayer->GetVehicle()->GetTransform();
     lmVector3 forward(transform[2][0], transform[2][1], transform[2][2]);

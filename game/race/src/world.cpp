@@ -1,6 +1,7 @@
 #include "race/world.h"
 
 #include "computerrider.h"
+#include "surfacetally.h"
 #include "data/appframehooks.h"
 #include "data/cupdesc.h"
 #include "data/descriptions.h"
@@ -331,6 +332,7 @@ void World::Restart()
 void World::Deinit()
 {
     lPrintfChannel("WORLD", "World deinit\n");
+    ReportRaceSurfaces();
     if (m_iPlayState == kPlaying || m_iPlayState == kPaused) {
         m_iPlayState = kNotPlaying;
         lPrintfChannel("WORLD", "EndPlay\n");

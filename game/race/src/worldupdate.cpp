@@ -2,6 +2,7 @@
 // between riders, pickups, rockets and props, then the race rules and the views.
 #include "race/world.h"
 
+#include "surfacetally.h"
 #include "effects/pickup.h"
 #include "effects/prop.h"
 #include "level/level.h"
@@ -71,6 +72,7 @@ void World::Update(float dt)
         if (shadow)
             shadow(*player->GetVehicle(), dt);
     RefreshListener();
+    TallyRaceSurfaces(*this);
 }
 
 void World::StepPhysics()

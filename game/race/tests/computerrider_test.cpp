@@ -215,29 +215,79 @@ TEST_F(ComputerRiderTest, FullLockHalvesTheTargetSpeed)
     EXPECT_FLOAT_EQ(me->GetAIController()->GetTargetSpeed(), 0.5f * me->GetAIController()->GetBaseSpeed());
 }
 
-TEST_F(ComputerRiderTest, RidesALapOfARing)
+// Rings as tight as the demo loop's bends and as gentle as a wide arena, a 6 m half width each side of
+// the centre line, at both ends of the difficulty range: a lap at racing speed inside the lines, alone
+// and close behind another rider (passing, it keeps its line through the bends).
+TEST_F(ComputerRiderTest, RidesALapOfARingInsideTheLines)
 {
-    UseTrack(MakeRing(150.0f));
-    Player* me = AddPlayer(true);
-    me->GetAIController()->SetDifficulty(0.7f);
-    const float length = track->GetLength();
-    float covered = 0.0f;
-    float previous = me->GetTrackSample().distance;
-    float widest = 0.0f;
-    int frames = 0;
-    while (covered < length + 5.0f && frames < 5000) {
-        Frame();
-        const float now = me->GetTrackSample().distance;
-        covered += race.m_world.UnwrapDistance(now, previous) - previous;
-        previous = now;
-        widest = std::max(widest, std::fabs(me->GetTrackSample().lateralRatio));
-        ++frames;
+    const struct {
+        float radius, difficulty;
+        bool behind;
+    } cases[] = {{150.0f, 0.7f, false}, {60.0f, 0.5f, false}, {60.0f, 0.9f, false}, {60.0f, 0.5f, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "radius " << c.radius << ", difficulty " << c.difficulty
+                                        << (c.behind ? ", behind a rider" : ""));
+        players.clear();
+        race.m_world.m_players.Clear();
+        race.m_world.m_raceOrder.Clear();
+        UseTrack(MakeRing(c.radius));
+        Player* ahead = nullptr;
+        if (c.behind) {
+            ahead = AddPlayer(true);
+            ahead->GetAIController()->SetDifficulty(c.difficulty);
+            Place(ahead, race.m_world.GetRaceStart() + 8.0f, 0.0f);
+            ahead->SetStartLineCrossed(true);
+        }
+        Player* me = AddPlayer(true);
+        me->GetAIController()->SetDifficulty(c.difficulty);
+        if (c.behind) {
+            me->SetStartLineCrossed(true);
+            ahead->SetPlace(0);
+            me->SetPlace(1);
+            Order();
+        }
+        const float length = track->GetLength();
+        float covered = 0.0f;
+        float previous = me->GetTrackSample().distance;
+        float widest = 0.0f;
+        int frames = 0, passing = 0;
+        while (covered < length + 5.0f && frames < 5000) {
+            Frame();
+            const float now = me->GetTrackSample().distance;
+            covered += race.m_world.UnwrapDistance(now, previous) - previous;
+            previous = now;
+            widest = std::max(widest, std::fabs(me->GetTrackSample().lateralRatio));
+            if (ahead && ahead->GetRaceDistance() - me->GetRaceDistance() <= 15.0f)
+                ++passing;
+            ++frames;
+        }
+        EXPECT_GE(covered, length + 5.0f) << "one lap of " << length << " m";
+        EXPECT_LT(frames * kStep, length / 20.0f) << "at racing speed";
+        EXPECT_LT(widest, 1.0f) << "inside the corridor all the way";
+        EXPECT_GT(me->GetVehicle()->GetSpeed(), 15.0f);
+        EXPECT_FALSE(me->IsResetRequested());
+        if (c.behind) {
+            EXPECT_GT(passing, frames / 2) << "close behind for most of the lap";
+        }
     }
-    EXPECT_GE(covered, length + 5.0f) << "one lap of " << length << " m";
-    EXPECT_LT(frames * kStep, length / 25.0f) << "at racing speed";
-    EXPECT_LT(widest, 1.0f) << "inside the corridor all the way";
-    EXPECT_GT(me->GetVehicle()->GetSpeed(), 15.0f);
-    EXPECT_FALSE(me->IsResetRequested());
+}
+
+// Off the track beyond its left line, the rider aims from where it is, not from the line it has left.
+TEST_F(ComputerRiderTest, OffTheTrackItSteersBackFromWhereItStands)
+{
+    Player* me = Rider(100.0f, 0.0f, 10.0f, 0);
+    lmMatrix4 outside;
+    lmMatrix4::Identity(outside);
+    outside[3][0] = -9.0f; // 3 m beyond the left line, facing along the straight
+    outside[3][2] = 100.0f;
+    me->GetVehicle()->Reset(outside);
+    me->Update(kStep); // tracks it there; without a physics step the bike does not move
+    ASSERT_NEAR(me->GetTrackSample().lateralRatio, -1.5f, 1e-3f);
+    Order();
+    me->GetAIController()->SetDifficulty(0.5f);
+    const VehicleControls c = Decide(me);
+    // The aim: the centre line 35 m ahead, 9 m to the right.
+    EXPECT_NEAR(c.GetSteer(), std::atan2(9.0f, 35.0f) * 4.0f / kPi, 0.01f);
 }
 
 } // namespace

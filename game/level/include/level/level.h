@@ -150,6 +150,9 @@ public:
     lSharedPtr<TrackSplines> GetTrackSplines() const { return m_pTrackSplines; }
     lSharedPtr<IntroCamera> GetIntroCamera() const { return m_pIntroCamera; }
     lSharedPtr<LevelMeshTree> GetMeshTree() const { return m_pMeshTree; }
+    // The material of the drawn surface a vertical ray from 1 m above the point meets first (within 50 m),
+    // or null: which ground a racer stands on.
+    const lSceneMeshMaterial* GetSurfaceBelow(const lmVector3& point) const;
     // Copies.
     lArray<float> GetCheckpoints() const { return m_checkpoints; }
     lArray<PickupData> GetPickups() const { return m_pickups; }

@@ -215,8 +215,9 @@ TEST_F(MenuSave, DamagedOrStaleFilesAreNotLoaded)
         // The next save replaces the damaged file, once a copy of it is kept.
         CapturedOutput([&] { menu->SaveGame(0); });
         EXPECT_EQ(documents.Read(kSaveFile).size(), static_cast<size_t>(kPayloadSize + 4));
-        if (!file.empty())
+        if (!file.empty()) {
             EXPECT_EQ(documents.Read(kRefusedFile), file);
+        }
         CapturedOutput([&] { menu.reset(); });
         GameData::FreeDescriptions();
         loaded = false;

@@ -256,8 +256,9 @@ public:
 
     Confetti* m_pConfetti[2] = {};
     int32_t m_iStorageDevice = -1;
-    // The last load found no save it could use; a save file there is kept aside before it is replaced.
-    bool m_bSaveRefused = false;
+    // No save file was loaded (or none there could be): a file there is kept aside before a save
+    // replaces it.
+    bool m_bSaveRefused = true;
 
     int32_t m_iCpuPlayers = 0;
     int32_t m_iLaps = 3;

@@ -209,7 +209,12 @@ void lMeshGeom::BuildTree(const void* vertices, uint32_t vertexStride, uint32_t 
             unsigned(reinterpret_cast<uintptr_t>(this)), int(V), int(T), int(vertexBytes), int(triangleBytes),
             int(vertexBytes + triangleBytes));
     m_pTree = new MeshAABBTree;
-    m_pTree->Build(meshCallback, m_pTable, T, 34);
+    // A tree that could not be built over the triangles (none, or corners it cannot hold) is not
+    // kept: a record would pair the table with a tree that covers none of it.
+    if (!m_pTree->Build(meshCallback, m_pTable, T, 34) && T > 0) {
+        delete m_pTree;
+        m_pTree = nullptr;
+    }
 }
 
 void lMeshGeom::GetTriangle(uint32_t g, const lmMatrix4& matrix, lmTri<float>& out) const
@@ -281,13 +286,16 @@ bool lMeshGeom::LoadTable(lOldArchive& archive)
         TransferHead(archive, s);
         if (archive.IsFailed())
             return false;
-        // Vertices are read with the stored stride and must hold x, y, z; triangles are read as six
-        // bytes each, so their stride can be nothing else; numbering must follow on without gaps.
+        // Vertices are read with the stored stride and must hold x, y, z as aligned floats; triangles
+        // are read as six bytes each, so their stride can be nothing else; numbering must follow on
+        // without gaps.
         const uint64_t vertexBytes = uint64_t(s.m_uVertexCount) * s.m_uVertexStride;
         const uint64_t triangleBytes = uint64_t(s.m_uTriangleCount) * kTriangleStride;
         const char* refusal = nullptr;
         if (s.m_uVertexStride < kVertexStride)
             refusal = "lMeshGeom: vertex stride below 12 bytes\n";
+        else if (s.m_uVertexStride % 4 != 0)
+            refusal = "lMeshGeom: vertex stride not a whole number of floats\n"; // they are read in place
         else if (s.m_uTriangleStride != kTriangleStride)
             refusal = "lMeshGeom: triangle stride other than 6 bytes\n";
         else if (s.m_uFirstTriangle != next)

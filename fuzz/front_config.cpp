@@ -78,9 +78,9 @@ uint32_t SplashClock() { return g_clock += 100; }
 
 void Setup()
 {
+    RecordedDrawing();
     Once([] {
         MenuFuzzRoot();
-        RecordedDrawing();
         RegisterDataServices();
         GameData::CreateDefaultTexture();
         SplashScreen::SetClock(&SplashClock);

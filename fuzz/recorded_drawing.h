@@ -1,6 +1,6 @@
 // A window-sized surface on the recording Direct3D device, for fuzz targets whose readers make
-// textures, fonts or draw: nothing is shown and no display is needed. Made on the first call; the
-// call log is emptied on every call, so a long run does not grow it.
+// textures, fonts or draw: nothing is shown and no display is needed. Made on the first call; every
+// call empties the call log, so a target calls it for every input and a long run does not grow it.
 #pragma once
 
 #include "kelvane/render/lrender.h"

@@ -32,8 +32,8 @@ const char* const kExtensions[] = {".png", ".tga", ".jpg", ".bmp"};
 // fuzz folder.
 void Setup()
 {
+    RecordedDrawing();
     Once([] {
-        RecordedDrawing();
         if (chdir(FuzzFolder().c_str()) != 0)
             std::abort();
         GameData::SetRoot("");

@@ -20,8 +20,7 @@ namespace {
 
 constexpr float kRayLift = 2.0f;
 constexpr float kRayLength = 100.0f;
-constexpr float kLift = 0.1f;            // off the ground along its normal
-constexpr float kWeldDistanceSq = 0.010000001f; // corners this close share a vertex
+constexpr float kLift = 0.1f; // off the ground along its normal
 
 lmVector3 Sub(const lmVector3& a, const lmVector3& b) { return lmVector3(a.x - b.x, a.y - b.y, a.z - b.z); }
 
@@ -29,6 +28,8 @@ lmVector3 Cross(const lmVector3& a, const lmVector3& b)
 {
     return lmVector3(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
 }
+
+bool SamePoint(const lmVector3& a, const lmVector3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 
 float DistanceSq(const lmVector3& a, const lmVector3& b)
 {
@@ -139,22 +140,21 @@ void GroundShadow::Build(const lMeshGeom::TriangleCache& cache, const lmVector3&
         const lmVector3 n2 = Cross(Sub(C, A), Sub(B, C));
         const lmVector3 n3 = Cross(Sub(A, B), Sub(C, A));
         n = lmVector3(n.x + n2.x + n3.x, n.y + n2.y + n3.y, n.z + n2.z + n3.z);
+        // Three times (C - A) x (B - A): the outside of the collision mesh, as the box collider that
+        // the chassis rests on takes it.
         n.Normalise();
-        // The sum is (C - A) x (B - A), which points down on ground wound as the drawn track faces
-        // are; the shadow lies on the side seen from above whichever way the faces are wound.
-        if (n.y < 0.0f)
-            n = lmVector3(-n.x, -n.y, -n.z);
 
         const float RSq = R * R;
         if (!(DistanceSq(A, p) < RSq || DistanceSq(B, p) < RSq || DistanceSq(C, p) < RSq))
             continue;
 
         for (const lmVector3* c : {&A, &B, &C}) {
-            // Against the corners the vertices were made from: a vertex sits exactly the lift away
-            // from its corner, which rounding would put either side of the weld distance.
+            // Neighbours share the vertex of a corner they have in common. The corners the vertices
+            // were made from are compared, not the vertices: a vertex lies the lift away from its
+            // corner, which rounding puts either side of a test against that distance.
             int found = -1;
             for (int k = 0; k < vertices.Size() && found < 0; ++k) {
-                if (DistanceSq(m_corners[k], *c) < kWeldDistanceSq)
+                if (SamePoint(m_corners[k], *c))
                     found = k;
             }
             if (found < 0) {

@@ -22,6 +22,8 @@ namespace {
 const char kSaveLocation[] = "Brindle\\Skarn Frenzy";
 const char kSaveDisplayName[] = "Skarn Frenzy";
 const char kSaveFileName[] = "Skarn Frenzy";
+// Where a save file that could not be loaded goes before a save replaces it.
+const char kRefusedFileName[] = "Skarn Frenzy.bad";
 
 SaveLayout CurrentLayout()
 {
@@ -146,15 +148,33 @@ bool Menu::SaveGame(int device)
     lStorage& storage = *lStorage_Get();
     storage.SetCurrentDeviceIdx(device);
     bool saved = false;
-    if (storage.OpenSaveLocation(kSaveLocation, kSaveDisplayName, nullptr, true, false)) {
+    if (storage.OpenSaveLocation(kSaveLocation, kSaveDisplayName, nullptr, true, false) && KeepRefusedSave(storage)) {
         const int32_t size = GetSavePayloadSize();
         uint8_t* payload = new uint8_t[static_cast<size_t>(size)];
         if (WriteSave(payload, size))
             saved = storage.SaveFile(kSaveFileName, payload, size, true);
         delete[] payload;
+        if (saved)
+            m_bSaveRefused = false;
     }
     storage.CloseSaveLocation();
     return saved;
+}
+
+// A save file that was there but not loaded (damaged, or written with other game data) still holds the
+// player's progress: it is copied aside before the first save replaces it, and without a copy there
+// is no save.
+bool Menu::KeepRefusedSave(lStorage& storage)
+{
+    if (!m_bSaveRefused || storage.GetFileSize(kSaveFileName) < 0)
+        return true;
+    if (!storage.CopyFile(kSaveFileName, kRefusedFileName)) {
+        lPrintf("Menu::SaveGame: the save file it could not load cannot be kept as \"%s\", so it is not replaced\n",
+                kRefusedFileName);
+        return false;
+    }
+    lPrintf("Menu::SaveGame: the save file it could not load is kept as \"%s\"\n", kRefusedFileName);
+    return true;
 }
 
 bool Menu::LoadGame(int device)
@@ -177,6 +197,7 @@ bool Menu::LoadGame(int device)
         }
     }
     storage.CloseSaveLocation();
+    m_bSaveRefused = !loaded;
     return loaded;
 }
 

@@ -22,6 +22,7 @@ using namespace Kelvane_lib::test;
 namespace {
 
 const char kSaveFile[] = "Brindle/Skarn Frenzy/Skarn Frenzy";
+const char kRefusedFile[] = "Brindle/Skarn Frenzy/Skarn Frenzy.bad";
 constexpr int32_t kPayloadSize = 124 + 44 * (6 + 10 * 4); // 2 cups of 2 tracks, 4 tracks
 
 class MenuSave : public MenuTest {
@@ -148,6 +149,32 @@ TEST_F(MenuSave, RoundTrip)
     EXPECT_EQ(Payload(), saved) << "what was read writes back the same bytes";
 }
 
+TEST_F(MenuSave, ASaveOfOtherGameDataIsKeptBeforeTheSaveFlowReplacesIt)
+{
+    Make();
+    Progress();
+    CapturedOutput([&] { EXPECT_TRUE(menu->SaveGame(0)); });
+    const std::string old = documents.Read(kSaveFile);
+    EXPECT_FALSE(documents.Exists(kRefusedFile)) << "a save that loads is not copied";
+
+    // One track more in the data: the save no longer fits and the start-up load refuses it.
+    Write("tracks.ini", std::string(kTracksIni) + "[t4]\nname=Extra\n");
+    Restart();
+    EXPECT_TRUE(menu->m_playerName.IsEmpty());
+    EXPECT_EQ(documents.Read(kSaveFile), old);
+
+    log += CapturedOutput([&] { menu->PushPopup(&g_saveFlowPage); });
+    Settle();
+    EXPECT_EQ(documents.Read(kRefusedFile), old) << "kept byte for byte";
+    EXPECT_EQ(documents.Read(kSaveFile).size(), static_cast<size_t>(124 + 44 * (6 + 10 * 5) + 4));
+    EXPECT_NE(log.find("is kept as \"Skarn Frenzy.bad\""), std::string::npos) << log;
+
+    // The save is this run's own now: later saves leave the copy alone.
+    documents.Write(kRefusedFile, "older");
+    CapturedOutput([&] { EXPECT_TRUE(menu->SaveGame(0)); });
+    EXPECT_EQ(documents.Read(kRefusedFile), "older");
+}
+
 TEST_F(MenuSave, ANameOfTwentyCharactersHasNoTerminator)
 {
     Make();
@@ -185,9 +212,12 @@ TEST_F(MenuSave, DamagedOrStaleFilesAreNotLoaded)
         Restart();
         EXPECT_NE(log.find(c.logged), std::string::npos) << log;
         ExpectDefaults();
-        // The next save replaces the damaged file.
+        // The next save replaces the damaged file, once a copy of it is kept.
         CapturedOutput([&] { menu->SaveGame(0); });
         EXPECT_EQ(documents.Read(kSaveFile).size(), static_cast<size_t>(kPayloadSize + 4));
+        if (!file.empty()) {
+            EXPECT_EQ(documents.Read(kRefusedFile), file);
+        }
         CapturedOutput([&] { menu.reset(); });
         GameData::FreeDescriptions();
         loaded = false;

@@ -535,8 +535,7 @@ void lObbTree::Serialize(lOldArchive& archive)
                 return archive.Fail("lObbTree: the triangle order names a triangle that is not there\n");
         if (!archive.CheckCount(N, nodeBytes))
             return;
-        if (!LoadNodes(archive, N, withMatrices))
-            return archive.Fail("lObbTree: a node's triangles or children do not hold together\n");
+        LoadNodes(archive, N, withMatrices);
         return;
     }
 
@@ -559,22 +558,24 @@ void lObbTree::Serialize(lOldArchive& archive)
 }
 
 // Children come after their parent and have one parent each, so one pass in order finds the nodes
-// below the root; those are checked, the others (unused by the build) cleared.
-bool lObbTree::LoadNodes(lOldArchive& archive, uint32_t count, bool withMatrices)
+// below the root and their depths; those are checked, the others (unused by the build) cleared. The
+// matrices, and the users' walks, recurse once per level: a tree deeper than kMaxDepth is refused.
+void lObbTree::LoadNodes(lOldArchive& archive, uint32_t count, bool withMatrices)
 {
     const uint32_t T = uint32_t(m_triangles.Size());
     struct Links {
         uint32_t count, first;
         int32_t children[2];
         bool reached;
+        int32_t depth;
     };
     if (count == 0)
-        return true;
+        return;
     m_pNodes = NewNodes(int32_t(count));
     Links* links = static_cast<Links*>(lPlatform_MemAlloc(size_t(count) * sizeof(Links)));
     if (!m_pNodes || !links) {
         lPlatform_MemFree(links);
-        return false;
+        return archive.Fail("lObbTree: out of memory\n");
     }
     m_iNodeCount = int32_t(count);
     for (uint32_t i = 0; i < count; ++i) {
@@ -584,8 +585,14 @@ bool lObbTree::LoadNodes(lOldArchive& archive, uint32_t count, bool withMatrices
         TransferU32(archive, links[i].first);
         archive.SerializeBytes(links[i].children, sizeof links[i].children);
         links[i].reached = i == 0;
+        links[i].depth = 0;
     }
-    bool ok = !archive.IsFailed();
+    if (archive.IsFailed()) {
+        lPlatform_MemFree(links);
+        return;
+    }
+    const char* fault = nullptr;
+    bool ok = true;
     for (uint32_t i = 0; i < count && ok; ++i) {
         Node& n = m_pNodes[i];
         const Links& l = links[i];
@@ -598,25 +605,34 @@ bool lObbTree::LoadNodes(lOldArchive& archive, uint32_t count, bool withMatrices
         for (const int32_t c : l.children)
             ok = ok && (leaf || (c > int32_t(i) && uint32_t(c) < count && !links[c].reached));
         ok = ok && (leaf || l.children[0] != l.children[1]);
-        if (!ok)
+        if (!ok) {
+            fault = "lObbTree: a node's triangles or children do not hold together\n";
             break;
+        }
+        if (!leaf && l.depth + 1 >= kMaxDepth) {
+            lPrintf("lObbTree: the tree has more than %d levels\n", kMaxDepth);
+            ok = false;
+            break;
+        }
         n.m_iTriangleCount = int32_t(l.count);
         n.m_pTriangles = l.count ? m_pTriangleOrder + l.first : nullptr;
         if (!leaf) {
-            links[l.children[0]].reached = links[l.children[1]].reached = true;
+            for (const int32_t c : l.children) {
+                links[c].reached = true;
+                links[c].depth = l.depth + 1;
+            }
             n.m_pFirstChild = &m_pNodes[l.children[0]];
             n.m_pSecondChild = &m_pNodes[l.children[1]];
         }
     }
     lPlatform_MemFree(links);
     if (!ok)
-        return false;
+        return archive.Fail(fault);
     if (!withMatrices) {
         lmMatrix4 identity;
         lmMatrix4::Identity(identity);
         UpdateMatrices(m_pNodes[0], identity);
     }
-    return true;
 }
 
 } // namespace Kelvane_lib

@@ -3,6 +3,7 @@
 
 #include "kelvane/object/loldarchive.h"
 #include "kelvane/platform/lassert.h"
+#include "kelvane/platform/lmemory.h"
 
 #include "memory_stream.h"
 
@@ -61,6 +62,34 @@ lObbTree* Load(const std::vector<uint8_t>& bytes)
 {
     MemoryStream stream(bytes);
     return static_cast<lObbTree*>(lObject::Load(lObbTree::GetStaticClass(), &stream));
+}
+
+// The record of a tree of the given levels that is one chain: every inner node's second child is a
+// leaf, its first the next inner node. All nodes hold the one triangle.
+std::vector<uint8_t> Chain(int levels)
+{
+    lObbTree tree;
+    Mesh m;
+    m.Tri({0, 0, 0, 1, 0, 0, 0, 0, 1});
+    m.AddTo(tree);
+    const int n = 2 * levels - 1;
+    tree.m_pTriangleOrder = static_cast<int32_t*>(lPlatform_MemAlloc(sizeof(int32_t)));
+    tree.m_pTriangleOrder[0] = 0;
+    tree.m_pNodes = static_cast<lObbTree::Node*>(lPlatform_MemAlloc(size_t(n) * sizeof(lObbTree::Node)));
+    std::memset(tree.m_pNodes, 0, size_t(n) * sizeof(lObbTree::Node));
+    tree.m_iNodeCount = n;
+    for (int i = 0; i < n; ++i) {
+        lObbTree::Node& node = tree.m_pNodes[i];
+        node.m_pTriangles = tree.m_pTriangleOrder;
+        node.m_iTriangleCount = 1;
+        // Inner nodes are 0, 1, 3, 5 ...: node k's children are k + 1 (or 1 for the root) and the leaf after it.
+        const int next = i == 0 ? 1 : i + 2;
+        if ((i == 0 || i % 2 == 1) && next + 1 < n) {
+            node.m_pFirstChild = &tree.m_pNodes[next];
+            node.m_pSecondChild = &tree.m_pNodes[next + 1];
+        }
+    }
+    return Save(tree);
 }
 
 int Index(const lObbTree& tree, const lObbTree::Node* n)
@@ -297,4 +326,29 @@ TEST(ObbTree, HostileRecordsAreRefused)
     int32_t unusedChild;
     std::memcpy(&unusedChild, good.data() + node(7, 2), 4);
     EXPECT_EQ(unusedChild, -1);
+}
+
+TEST(ObbTree, DeepChainsAreRefusedBeforeTheMatricesRecurse)
+{
+    // Each level of the matrices' walk is a stack frame: 75,000 of them overran the stack.
+    const struct {
+        int levels;
+        bool loads;
+    } cases[] = {{lObbTree::kMaxDepth, true}, {lObbTree::kMaxDepth + 1, false}, {75001, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.levels);
+        const std::vector<uint8_t> bytes = Chain(c.levels);
+        testing::internal::CaptureStdout();
+        std::unique_ptr<lObbTree> loaded(Load(bytes));
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(loaded != nullptr, c.loads) << log;
+        if (loaded) {
+            int depth = 0;
+            for (const lObbTree::Node* n = loaded->m_pNodes; n->m_pFirstChild; n = n->m_pFirstChild)
+                ++depth;
+            EXPECT_EQ(depth + 1, c.levels);
+        } else {
+            EXPECT_NE(log.find("lObbTree: the tree has more than 512 levels"), std::string::npos) << log;
+        }
+    }
 }

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 using namespace Kelvane_lib;
 
@@ -54,12 +55,17 @@ TEST_F(Shadow, SetUpAsOneUnculledTriangleList)
 
 TEST_F(Shadow, CornersInsideAreLiftedAlongTheNormal)
 {
-    // Flat, and tilted 45 degrees about x: the lift follows each face's normal.
+    // Flat, tilted 45 degrees about x, and flat wound the other way: the lift follows each face's
+    // normal (C - A) x (B - A), the outside of collision ground, whichever way that faces.
     AddTri(cache, V(-1, 0, -1), V(1, 0, -1), V(-1, 0, 1));
     AddTri(cache, V(-1, 5, 5), V(-1, 6, 6), V(1, 5, 5));
+    AddTri(cache, V(2, 0, -1), V(2, 0, 1), V(4, 0, -1));
     shadow.Build(cache, V(0, 0, 0), forward, 2.0f, 1.0f); // R = 9
-    ASSERT_EQ(Surface(shadow).m_vertices.Size(), 6);
+    ASSERT_EQ(Surface(shadow).m_vertices.Size(), 9);
     EXPECT_NEAR(Position(shadow, 0).y, 0.1f, 1e-6f);
+    EXPECT_NEAR(Surface(shadow).m_vertices[0].m_normal[1], 1.0f, 1e-6f);
+    EXPECT_NEAR(Position(shadow, 6).y, -0.1f, 1e-6f);
+    EXPECT_NEAR(Surface(shadow).m_vertices[6].m_normal[1], -1.0f, 1e-6f);
     const float* n = Surface(shadow).m_vertices[3].m_normal;
     const float h = std::sqrt(0.5f);
     EXPECT_NEAR(std::fabs(n[1]), h, 1e-5f);
@@ -67,7 +73,7 @@ TEST_F(Shadow, CornersInsideAreLiftedAlongTheNormal)
     // The lift is 0.1 along the normal, capped at half the size above the bike (y = 1).
     EXPECT_NEAR(Horizontal(Position(shadow, 3), V(-1, 0, 5)), 0.1f * h, 1e-5f);
     EXPECT_NEAR(Position(shadow, 3).y, 1.0f, 1e-6f) << "capped";
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < 9; ++i)
         EXPECT_EQ(Surface(shadow).m_vertices[i].m_colour[3], 1.0f);
 }
 
@@ -90,18 +96,24 @@ TEST_F(Shadow, FarTrianglesAddNothingAndOuterCornersComeIn)
     EXPECT_NEAR(down.z, 1.0f, 1e-5f);
 }
 
-TEST_F(Shadow, NeighboursShareCorners)
+TEST_F(Shadow, NeighboursShareTheCornersTheyHaveInCommon)
 {
-    AddTri(cache, V(-1, 0, -1), V(1, 0, -1), V(-1, 0, 1));
-    AddTri(cache, V(1, 0, -1), V(1, 0, 1), V(-1, 0, 1));
-    AddTri(cache, V(1.05f, 0, 1.05f), V(3, 0, 1), V(1, 0, 0.85f)); // within 0.1, and not
-    shadow.Build(cache, V(0, 0, 0), forward, 1.0f, 1.0f);
-    const lSceneMeshSurface& s = Surface(shadow);
-    ASSERT_EQ(s.m_vertices.Size(), 6);
-    const uint16_t expected[9] = {0, 1, 2, 1, 3, 2, 3, 4, 5};
-    ASSERT_EQ(s.m_indices.Size(), 9);
-    for (int i = 0; i < 9; ++i)
-        EXPECT_EQ(s.m_indices[i], expected[i]) << i;
+    // At these heights a vertex lifted 0.1 off its corner rounds to 0.1 away or more, so a test of the
+    // vertices against a corner within 0.1 would share none of them.
+    for (const float y : {0.0f, 1.0f}) {
+        SCOPED_TRACE(y);
+        cache.m_triangles.Reset();
+        AddTri(cache, V(-1, y, -1), V(1, y, -1), V(-1, y, 1));
+        AddTri(cache, V(1, y, -1), V(1, y, 1), V(-1, y, 1));
+        AddTri(cache, V(1.05f, y, 1.0f), V(3, y, 1), V(1, y, 0.85f)); // 0.05 from a corner: its own
+        shadow.Build(cache, V(0, y, 0), forward, 1.0f, 1.0f);
+        const lSceneMeshSurface& s = Surface(shadow);
+        ASSERT_EQ(s.m_vertices.Size(), 7);
+        const uint16_t expected[9] = {0, 1, 2, 1, 3, 2, 4, 5, 6};
+        ASSERT_EQ(s.m_indices.Size(), 9);
+        for (int i = 0; i < 9; ++i)
+            EXPECT_EQ(s.m_indices[i], expected[i]) << i;
+    }
 }
 
 TEST_F(Shadow, NeverMoreThan299Vertices)
@@ -152,11 +164,25 @@ TEST(ShadowUV, SpansTheSizeAcrossAndSizeOverAspectAlong)
     }
 }
 
-// On a flat track mesh, through the bike's own ground cache.
+// On a flat track mesh, through the bike's own ground cache. The level build turns the drawn faces of
+// the track for collision, so that their outside is the side the box collider takes as outside.
 TEST(ShadowGround, HeightGrowsTheShadowAndNoGroundMeansNoHeight)
 {
     test::InitCollisionOnce();
-    std::unique_ptr<lMeshGeom> mesh(test::MakeFlatMesh(40.0f, 4));
+    std::vector<float> vertices;
+    std::vector<uint16_t> triangles;
+    for (int j = 0; j <= 4; ++j)
+        for (int i = 0; i <= 4; ++i)
+            vertices.insert(vertices.end(), {i * 10.0f - 20.0f, 0.0f, j * 10.0f - 20.0f});
+    for (uint16_t j = 0; j < 4; ++j)
+        for (uint16_t i = 0; i < 4; ++i) {
+            const uint16_t a = uint16_t(j * 5 + i);
+            triangles.insert(triangles.end(), {a, uint16_t(a + 5), uint16_t(a + 1), uint16_t(a + 1), uint16_t(a + 5),
+                                               uint16_t(a + 6)});
+        }
+    std::unique_ptr<lMeshGeom> mesh(new lMeshGeom(nullptr));
+    mesh->BuildTree(vertices.data(), 12, uint32_t(vertices.size() / 3), triangles.data(), 6,
+                    uint32_t(triangles.size() / 3), 1, 1, nullptr);
     RaceWorld world;
     world.m_pCollision = mesh.get();
     lmMatrix4 I;
@@ -184,8 +210,10 @@ TEST(ShadowGround, HeightGrowsTheShadowAndNoGroundMeansNoHeight)
         shadow.Build(cache, V(0, c.height, 0), V(0, 0, 1), 1.0f, 1.0f);
         ASSERT_GT(Surface(shadow).m_vertices.Size(), 0);
         float reach = 0.0f;
-        for (int i = 0; i < Surface(shadow).m_vertices.Size(); ++i)
+        for (int i = 0; i < Surface(shadow).m_vertices.Size(); ++i) {
             reach = std::fmax(reach, Horizontal(Position(shadow, i), V(0, 0, 0)));
+            EXPECT_GE(Position(shadow, i).y, 0.1f - 1e-6f) << "above the ground";
+        }
         EXPECT_GE(reach, c.least) << "height " << c.height;
         EXPECT_LE(reach, c.most) << "height " << c.height;
     }

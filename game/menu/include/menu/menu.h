@@ -17,6 +17,7 @@ namespace Kelvane_lib {
 
 class Confetti;
 class lConfig;
+class lStorage;
 class lrFont;
 struct MenuResources; // owned by the resource loader (MenuServices)
 
@@ -255,6 +256,9 @@ public:
 
     Confetti* m_pConfetti[2] = {};
     int32_t m_iStorageDevice = -1;
+    // No save file was loaded (or none there could be): a file there is kept aside before a save
+    // replaces it.
+    bool m_bSaveRefused = true;
 
     int32_t m_iCpuPlayers = 0;
     int32_t m_iLaps = 3;
@@ -340,6 +344,7 @@ private:
     void StepPopupTimers(float dt);
     void Navigate(float dt);
     bool SaveToFirstDevice();
+    bool KeepRefusedSave(lStorage& storage);
     void ApplyOptionItems();
     void ReadDefaultSection(lConfig& config);
     void ReadCredits(lConfig& config);

@@ -50,6 +50,10 @@ public:
         float m_second[3][3];
     };
 
+    // The levels a loaded tree may have (the root alone is one): far more than the game builds, few
+    // enough for walks that recurse once per level.
+    static constexpr int32_t kMaxDepth = 512;
+
     lObbTree();
     ~lObbTree() override;
 
@@ -76,7 +80,7 @@ public:
 private:
     void FreeBuild();
     void UpdateMatrices(Node& node, const lmMatrix4& parentWorld);
-    bool LoadNodes(lOldArchive& archive, uint32_t count, bool withMatrices);
+    void LoadNodes(lOldArchive& archive, uint32_t count, bool withMatrices);
 };
 
 // Cyclic Jacobi in single precision on the symmetric matrix a (its diagonal and the entries below it,

@@ -7,6 +7,7 @@
 
 #include <cfloat>
 #include <functional>
+#include <limits>
 #include <memory>
 
 using namespace Kelvane_lib;
@@ -113,6 +114,22 @@ TEST(MeshGeom, CallWithoutDataStillRebuilds)
     ASSERT_NE(mesh.GetTree(), nullptr);
     EXPECT_EQ(mesh.GetTable()->m_uCount, 1u);
     EXPECT_EQ(mesh.GetTree()->GetTriangleCount(), 2u);
+}
+
+TEST(MeshGeom, TrianglesNoTreeCanHoldLeaveTheMeshWithoutOne)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float vertices[9] = {0, 0, 0, 1, 0, 0, nan, nan, nan};
+    const uint16_t triangle[3] = {0, 1, 2};
+    lMeshGeom mesh;
+    LogCapture log;
+    mesh.BuildTree(vertices, 12, 3, triangle, 6, 1, 0, 1, nullptr);
+    EXPECT_EQ(mesh.GetTree(), nullptr);
+    // What is written reads back: a table with a tree over none of it did not.
+    std::unique_ptr<lMeshGeom> loaded(LoadObject<lMeshGeom>(SaveObject(&mesh)));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->GetTree(), nullptr);
+    EXPECT_EQ(loaded->GetTriangleCount(), 1u);
 }
 
 TEST(MeshGeom, FlipHandsOutVerticesReversed)

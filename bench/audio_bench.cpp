@@ -2,7 +2,7 @@
 // streamed Ogg Vorbis music cue. One iteration mixes one second of output, so the time per iteration is
 // the CPU time per second of audio.
 #include "oggencode.h"
-#include "quietlog.h"
+#include "quiet_log.h"
 
 #include "kelvane/audio/laudio.h"
 #include "kelvane/audio/lsound.h"
@@ -30,7 +30,7 @@ constexpr int kFramesPerUpdate = 1024; // one game frame at about 43 frames a se
 struct Scene {
     Scene()
     {
-        QuietLog();
+        Kelvane_lib::test::QuietLog();
         compat::dsound::SetPreferredOutput(compat::dsound::Output::Capture);
         lAudio::Init();
         lAudio::DeviceCreate(0, 0, nullptr);

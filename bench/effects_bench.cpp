@@ -1,7 +1,7 @@
 // The per-frame cost of a vehicle's effects: a particle emitter at a steady thousand live particles,
 // the quads of one draw, and the ground shadow rebuilt from a full ground cache.
-#include "groundshadow.h"
-#include "particlesystem.h"
+#include "effects/groundshadow.h"
+#include "effects/particlesystem.h"
 
 #include <benchmark/benchmark.h>
 

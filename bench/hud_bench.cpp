@@ -1,12 +1,12 @@
 // One HUD frame on the recording device (the HUD's own work, no GL): the fourteen fixed texts fed from
 // a race of eight riders, the start countdown, and the minimap's dots with or without its line of 99
 // segments (one primitive draw each).
-#include "appframehooks.h"
-#include "gamedata.h"
-#include "hud.h"
-#include "hudrace.h"
-#include "racesettings.h"
-#include "tracksplines.h"
+#include "data/appframehooks.h"
+#include "data/gamedata.h"
+#include "hud/hud.h"
+#include "hud/hudrace.h"
+#include "data/racesettings.h"
+#include "level/tracksplines.h"
 
 #include "kelvane/render/lrdrawhelp.h"
 #include "kelvane/render/lrender.h"

@@ -4,8 +4,8 @@
 #include "racetesting.h"
 #include "terrain.h"
 
-#include "vehicle.h"
-#include "vehiclephysics.h"
+#include "race/vehicle.h"
+#include "race/vehiclephysics.h"
 
 #include <benchmark/benchmark.h>
 

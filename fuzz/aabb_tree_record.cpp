@@ -26,7 +26,7 @@ void Triangle(uint32_t, MeshTriangleVertices& out, void*)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    SilenceLog();
+    Kelvane_lib::test::QuietLog();
     std::vector<uint8_t> bytes = {0x4C, 0x41, 0x52, 0x43, 0, 0, 0, 0};
     bytes.insert(bytes.end(), data, data + size);
     MemoryStream stream(bytes);

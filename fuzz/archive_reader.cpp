@@ -39,7 +39,7 @@ void Free(lObject* root)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    SilenceLog();
+    Kelvane_lib::test::QuietLog();
     MemoryStream stream(data, size);
     lObject* root = lObject::Load(nullptr, &stream);
     if (!root)

@@ -1,10 +1,12 @@
 // The ini reader on arbitrary bytes, then every reading operation on what it held, and the text
 // written back read once more.
 #include "kelvane/config/lconfigfile.h"
-#include "memstream.h"
+#include "memory_stream.h"
 
 #include <cstdint>
 #include <string>
+
+using Kelvane_lib::test::MemoryStream;
 
 using namespace Kelvane_lib;
 

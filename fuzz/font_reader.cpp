@@ -1,7 +1,7 @@
 // The font reader on hostile bytes: a font or none, never a crash, and every glyph of a font it makes
 // lies on its sheet.
 #include "memory_stream.h"
-#include "quietlog.h"
+#include "quiet_log.h"
 
 #include "kelvane/render/lrfont.h"
 
@@ -11,7 +11,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     using namespace Kelvane_lib;
-    QuietLog();
+    Kelvane_lib::test::QuietLog();
     test::MemoryStream stream(data, size);
     std::unique_ptr<lrFont> font(lrFont::Load(stream));
     if (!font)

@@ -1,5 +1,4 @@
 # Image readers, one target per codec and one for the native file.
 foreach(reader bmp tga dds hdr jpeg png lmg)
   kelvane_fuzz_target(image_${reader} SOURCE image_${reader}.cpp LIBS kelvane_image kelvane_test_streams)
-  target_include_directories(fuzz_image_${reader} PRIVATE ${CMAKE_SOURCE_DIR}/kelvane/engine/audio/tests)
 endforeach()

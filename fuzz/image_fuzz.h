@@ -4,7 +4,7 @@
 #pragma once
 
 #include "memory_stream.h"
-#include "quietlog.h"
+#include "quiet_log.h"
 
 #include "kelvane/image/limage.h"
 
@@ -29,7 +29,7 @@ inline void FuzzCheckImage(const lImage* image)
 
 inline int FuzzImageReader(lImage* (*load)(lIOStreamSeekable*, const char*), const uint8_t* data, size_t size)
 {
-    QuietLog();
+    Kelvane_lib::test::QuietLog();
     test::MemoryStream stream(data, size);
     std::unique_ptr<lImage> image(load(&stream, "fuzz"));
     FuzzCheckImage(image.get());

@@ -6,7 +6,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     using namespace Kelvane_lib;
-    QuietLog();
+    Kelvane_lib::test::QuietLog();
     test::MemoryStream stream(data, size);
     lIFFContext context;
     lIFF_ReaderInit(&context, &stream);

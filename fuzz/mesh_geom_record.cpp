@@ -18,7 +18,7 @@ using namespace Kelvane_lib::test;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    SilenceLog();
+    Kelvane_lib::test::QuietLog();
     lmGeom::InitCollision();
     lMeshGeom::RegisterColliders();
     MemoryStream stream(data, size);

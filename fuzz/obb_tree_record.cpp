@@ -2,7 +2,7 @@
 // every triangle and vertex those name, and write back what it read.
 #include "kelvane/object/loldarchive.h"
 #include "memory_stream.h"
-#include "obb.h"
+#include "obb/obb.h"
 #include "quiet_log.h"
 #include "save_object.h"
 
@@ -33,7 +33,7 @@ float Walk(const lObbTree& tree, const lObbTree::Node& node, int depth)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    SilenceLog();
+    Kelvane_lib::test::QuietLog();
     MemoryStream stream(data, size);
     std::unique_ptr<lObbTree> tree(static_cast<lObbTree*>(lObject::Load(lObbTree::GetStaticClass(), &stream)));
     if (!tree)

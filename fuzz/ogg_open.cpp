@@ -1,18 +1,20 @@
 // The Ogg Vorbis opener and decoder on hostile data: byte 0 sets loop and 8-bit output, the rest is
 // the file. Reads must end, looping or not.
-#include "memstream.h"
-#include "quietlog.h"
+#include "memory_stream.h"
+#include "quiet_log.h"
 
 #include "kelvane/audio/laudiostream.h"
 
 #include <cstdint>
 #include <vector>
 
+using Kelvane_lib::test::MemoryStream;
+
 using namespace Kelvane_lib;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    QuietLog();
+    Kelvane_lib::test::QuietLog();
     if (size == 0)
         return 0;
     lOGGStream ogg(new MemoryStream(data + 1, size - 1), (data[0] & 2) != 0);

@@ -1,12 +1,14 @@
 // The pack reader on arbitrary bytes: mount, then open every directory name and read each entry
 // through, with seeks forward and back.
-#include "memstream.h"
-#include "packreader.h"
-#include "quietlog.h"
+#include "memory_stream.h"
+#include "data/packreader.h"
+#include "quiet_log.h"
 
 #include <cstdint>
 #include <cstring>
 #include <string>
+
+using Kelvane_lib::test::MemoryStream;
 
 using namespace Kelvane_lib;
 
@@ -30,7 +32,7 @@ void ReadThrough(lIOStreamSeekable* stream)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    QuietLog();
+    Kelvane_lib::test::QuietLog();
 
     PackReader reader;
     auto* pack = new MemoryStream(std::string(reinterpret_cast<const char*>(data), size));

@@ -23,21 +23,21 @@ static int ReplayFile(const std::filesystem::path& path)
 
 int main(int argc, char** argv)
 {
-    int failures = 0, files = 0;
+    // The files are listed before any is replayed: a target may change the working folder.
+    std::vector<std::filesystem::path> files;
     for (int i = 1; i < argc; ++i) {
-        std::filesystem::path arg(argv[i]);
+        const std::filesystem::path arg = std::filesystem::absolute(argv[i]);
         if (std::filesystem::is_directory(arg)) {
-            for (const auto& entry : std::filesystem::directory_iterator(arg)) {
-                if (entry.is_regular_file()) {
-                    failures += ReplayFile(entry.path());
-                    ++files;
-                }
-            }
+            for (const auto& entry : std::filesystem::directory_iterator(arg))
+                if (entry.is_regular_file())
+                    files.push_back(entry.path());
         } else {
-            failures += ReplayFile(arg);
-            ++files;
+            files.push_back(arg);
         }
     }
-    std::printf("replayed %d inputs\n", files);
-    return failures == 0 && files > 0 ? 0 : 1;
+    int failures = 0;
+    for (const std::filesystem::path& file : files)
+        failures += ReplayFile(file);
+    std::printf("replayed %d inputs\n", static_cast<int>(files.size()));
+    return failures == 0 && !files.empty() ? 0 : 1;
 }

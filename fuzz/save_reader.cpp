@@ -1,83 +1,37 @@
 // The save payload reader on arbitrary bytes, for game data of one cup over two tracks and three
 // vehicles: what the reader accepts must write back to bytes it accepts again, unchanged, both in the
 // format layer and through the menu that applies it.
-#include "descriptions.h"
-#include "gamedata.h"
-#include "menu.h"
-#include "menuservices.h"
+#include "menu_fixture.h"
 #include "quiet_log.h"
-#include "savedata.h"
+
+#include "menu/menu.h"
+#include "menu/savedata.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <string>
 #include <vector>
 
 using namespace Kelvane_lib;
 
 namespace {
 
-void WriteFile(const std::string& path, const char* text)
-{
-    if (FILE* f = std::fopen(path.c_str(), "wb")) {
-        std::fputs(text, f);
-        std::fclose(f);
-    }
-}
-
-Menu* g_menu = nullptr;
-std::string g_root;
-
-// One menu for the whole run, over data in a folder of its own, saving into a documents folder of
-// its own; no sound, music or input. It and the tables go before the globals they live in.
+// One menu for the whole run; it goes before the tables it reads.
 Menu& TheMenu()
 {
-    if (g_menu)
-        return *g_menu;
-    char folder[] = "/tmp/save_reader_XXXXXX";
-    if (!mkdtemp(folder))
-        std::abort();
-    g_root = folder;
-    const std::string& root = g_root;
-    std::filesystem::create_directories(root + "/config");
-    std::filesystem::create_directories(root + "/documents");
-    WriteFile(root + "/config/tracks.ini", "[a]\nname=A\n[b]\nname=B\nunlocked=false\n");
-    WriteFile(root + "/config/vehicles.ini", "[x]\nname=X\n[y]\nname=Y\n[z]\nname=Z\nhidden=true\n");
-    WriteFile(root + "/config/tournaments.ini", "[cup]\nqtyTracks=2\ntrack0=0\ntrack1=1\n");
-    setenv("XDG_DATA_HOME", (root + "/documents").c_str(), 1);
-    GameData::SetRoot(root.c_str());
-    GameData::LoadDescriptions();
-    MenuServices services;
-    services.loadSound = [](const char*) { return -1; };
-    services.playSound = [](int) {};
-    services.musicPlay = [] {};
-    services.musicPause = [] {};
-    services.musicChange = [](const char*) {};
-    services.controls = []() -> float* { return nullptr; };
-    services.typedChars = [](int32_t* count) -> const uint8_t* {
-        *count = 0;
-        return nullptr;
-    };
-    services.capsLock = [] { return false; };
-    SetMenuServices(services);
-    g_menu = new Menu;
-    std::atexit([] {
-        delete g_menu;
-        GameData::FreeDescriptions();
-        std::error_code ignored;
-        std::filesystem::remove_all(g_root, ignored);
-    });
-    return *g_menu;
+    static Menu* menu = nullptr;
+    if (!menu) {
+        test::MenuFuzzRoot();
+        menu = new Menu;
+        std::atexit([] { delete menu; });
+    }
+    return *menu;
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    test::SilenceLog();
+    Kelvane_lib::test::QuietLog();
     Menu& menu = TheMenu();
 
     SaveLayout layout;

@@ -7,7 +7,7 @@
 #include "kelvane/scene/lscenemesh.h"
 #include "kelvane/scene/lscenenodes.h"
 #include "memory_stream.h"
-#include "quietlog.h"
+#include "quiet_log.h"
 
 #include <cstdint>
 
@@ -67,7 +67,7 @@ void Exercise(lAnimNode* root)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    QuietLog();
+    Kelvane_lib::test::QuietLog();
     lObject* root = LoadBytes(std::vector<uint8_t>(data, data + size));
     if (!root)
         return 0;

@@ -1,8 +1,8 @@
 // Sample loaders on hostile files: byte 0 chooses the extension, the rest is the file. A sound that
 // loads is also decoded as the device would before mixing.
 #include "lpsadpcm.h"
-#include "memstream.h"
-#include "quietlog.h"
+#include "memory_stream.h"
+#include "quiet_log.h"
 
 #include "kelvane/audio/lsound.h"
 #include "kelvane/audio/lsoundload.h"
@@ -11,11 +11,13 @@
 #include <memory>
 #include <vector>
 
+using Kelvane_lib::test::MemoryStream;
+
 using namespace Kelvane_lib;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    QuietLog();
+    Kelvane_lib::test::QuietLog();
     if (size == 0)
         return 0;
     static const char* const kNames[] = {"f.wav", "f.vag", "f.ads", "f.swav", "f.vb"};

@@ -1,3 +1,4 @@
-# The track data file: the level record with its race lines, meshes, lights and intro camera.
-kelvane_fuzz_target(track_data SOURCE track_data.cpp LIBS skarn_game kelvane_test_streams)
-target_include_directories(fuzz_track_data PRIVATE ${CMAKE_SOURCE_DIR}/kelvane/engine/audio/tests)
+# The track data file: the level record with its race lines, meshes, lights and intro camera; and the
+# level build from a whole track scene (its target raises libFuzzer's input limit, max_len.h).
+kelvane_fuzz_target(track_data SOURCE track_data.cpp LIBS skarn_level kelvane_test_streams)
+kelvane_fuzz_target(level_build SOURCE level_build.cpp LIBS skarn_level kelvane_test_streams)

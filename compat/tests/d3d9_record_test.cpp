@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <vector>
+
 namespace {
 
 using compat::d3d9::Calls;
@@ -231,6 +234,41 @@ TEST_F(RecordingDevice, ObjectsOutliveTheDevice)
     const RECT outside = {0, 0, 5, 2};
     EXPECT_EQ(plain->LockRect(&locked, &outside, 0), D3DERR_INVALIDCALL);
     EXPECT_EQ(plain->Release(), 0u); // the device goes with its last object (ASan sees any leak)
+}
+
+TEST_F(RecordingDevice, TheCursorIsACopyOfAPlainSurface)
+{
+    compat::d3d9::CursorImage image;
+    EXPECT_FALSE(compat::d3d9::GetCursorImage(device, &image)) << "no cursor yet";
+    IDirect3DSurface9* plain = nullptr;
+    ASSERT_EQ(device->CreateOffscreenPlainSurface(2, 2, D3DFMT_A8R8G8B8, D3DPOOL_SCRATCH, &plain, nullptr), D3D_OK);
+    D3DLOCKED_RECT locked;
+    ASSERT_EQ(plain->LockRect(&locked, nullptr, 0), D3D_OK);
+    const D3DCOLOR pixels[4] = {0xFF112233, 0, 0x80FFFFFF, 0xFF000000};
+    for (int y = 0; y < 2; ++y)
+        std::memcpy(static_cast<BYTE*>(locked.pBits) + y * locked.Pitch, pixels + 2 * y, 8);
+    plain->UnlockRect();
+    EXPECT_EQ(device->SetCursorProperties(2, 0, plain), D3DERR_INVALIDCALL) << "a hot spot outside";
+    ASSERT_EQ(device->SetCursorProperties(1, 1, plain), D3D_OK);
+    plain->LockRect(&locked, nullptr, 0);
+    std::memset(locked.pBits, 0x55, 8); // later changes do not reach the cursor
+    plain->UnlockRect();
+    device->ShowCursor(TRUE);
+    ASSERT_TRUE(compat::d3d9::GetCursorImage(device, &image));
+    EXPECT_EQ(image.pixels, std::vector<D3DCOLOR>(pixels, pixels + 4));
+    EXPECT_EQ(image.hotX, 1u);
+    EXPECT_TRUE(image.shown);
+
+    IDirect3DTexture9* texture = nullptr;
+    ASSERT_EQ(device->CreateTexture(2, 2, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &texture,
+                                    nullptr),
+              D3D_OK);
+    IDirect3DSurface9* target = nullptr;
+    ASSERT_EQ(texture->GetSurfaceLevel(0, &target), D3D_OK);
+    EXPECT_EQ(device->SetCursorProperties(0, 0, target), D3DERR_INVALIDCALL) << "not in system memory";
+    target->Release();
+    texture->Release();
+    plain->Release();
 }
 
 TEST_F(RecordingDevice, PresentParametersAreChecked)

@@ -88,6 +88,29 @@ TEST(ShaderAssembler, ErrorsCarryTheirLine)
     EXPECT_EQ(many.errors.find("(3): error"), std::string::npos);
 }
 
+TEST(ShaderAssembler, ErrorTextShowsControlBytes)
+{
+    const struct {
+        std::string text;
+        const char* expected;
+    } cases[] = {
+        {std::string("ps.1.1\nmov r0,\0 v0\n", 19), "(2): error: unexpected character '\\x00'\n"},
+        {"ps.1.1\nmov r0, v0\x1b\n", "(2): error: unexpected character '\\x1b'\n"},
+        {"ps.2.0\v\nmov r0, v0\n", "(1): error: version ps.2.0\\x0b is not supported"},
+    };
+    for (const auto& c : cases) {
+        ID3DXBuffer* code = nullptr;
+        ID3DXBuffer* errors = nullptr;
+        EXPECT_TRUE(FAILED(D3DXAssembleShader(c.text.data(), static_cast<UINT>(c.text.size()), nullptr, nullptr, 0,
+                                              &code, &errors)));
+        ASSERT_NE(errors, nullptr) << c.expected;
+        const char* text = static_cast<const char*>(errors->GetBufferPointer());
+        EXPECT_EQ(std::strlen(text) + 1, errors->GetBufferSize()) << "one text, not cut by a NUL";
+        EXPECT_NE(std::string(text).find(c.expected), std::string::npos) << text;
+        errors->Release();
+    }
+}
+
 TEST(ShaderAssembler, CutOrDamagedTextsFailWithAMessage)
 {
     for (const std::string& v : shader_texts::DamagedTexts()) {

@@ -166,3 +166,121 @@ TEST(Win32, ModuleTable)
     EXPECT_EQ(GetProcAddress(m, "Missing"), nullptr);
     EXPECT_EQ(LoadLibraryA("d3dx9_29.dll"), nullptr);
 }
+
+namespace {
+
+// Rows of a bitmap as GetDIBits gives them at 32 bits; height < 0 asks for the top row first.
+std::vector<DWORD> Rows(HBITMAP bitmap, LONG width, LONG height)
+{
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    BITMAPINFO info = {};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    std::vector<DWORD> rows(size_t(width) * size_t(height < 0 ? -height : height));
+    const int got = GetDIBits(dc, bitmap, 0, UINT(height < 0 ? -height : height), rows.data(), &info, DIB_RGB_COLORS);
+    if (got != (height < 0 ? -height : height))
+        rows.clear();
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+    return rows;
+}
+
+} // namespace
+
+TEST(Win32, CursorsAreMadeOfBitmapsThatReadBackAsRows)
+{
+    // A 9 x 2 monochrome bitmap: rows of two bytes padded to 16 bits.
+    const BYTE mono[] = {0x80, 0x80, 0x7F, 0x00};
+    HBITMAP mask = CreateBitmap(9, 2, 1, 1, mono);
+    ASSERT_NE(mask, nullptr);
+    BITMAP b = {};
+    ASSERT_EQ(GetObjectA(mask, sizeof b, &b), int(sizeof b));
+    EXPECT_EQ(b.bmWidth, 9);
+    EXPECT_EQ(b.bmHeight, 2);
+    EXPECT_EQ(b.bmWidthBytes, 2);
+    EXPECT_EQ(b.bmBitsPixel, 1);
+    const DWORD W = 0x00FFFFFF;
+    const std::vector<DWORD> topFirst = {W, 0, 0, 0, 0, 0, 0, 0, W, 0, W, W, W, W, W, W, W, 0};
+    EXPECT_EQ(Rows(mask, 9, -2), topFirst);
+    std::vector<DWORD> bottomFirst(topFirst.begin() + 9, topFirst.end());
+    bottomFirst.insert(bottomFirst.end(), topFirst.begin(), topFirst.begin() + 9);
+    EXPECT_EQ(Rows(mask, 9, 2), bottomFirst);
+    EXPECT_TRUE(Rows(mask, 8, 2).empty()) << "another width is refused";
+
+    const DWORD colourBits[] = {0x11223344, 0x55667788, 0x99AABBCC, 0xDDEEFF00};
+    HBITMAP colour = CreateBitmap(2, 2, 1, 32, colourBits);
+    EXPECT_EQ(Rows(colour, 2, -2), std::vector<DWORD>(colourBits, colourBits + 4));
+    EXPECT_EQ(CreateBitmap(2, 2, 1, 8, nullptr), nullptr);
+    EXPECT_EQ(CreateBitmap(0, 2, 1, 1, nullptr), nullptr);
+
+    // A cursor keeps copies of its bitmaps, and GetIconInfo hands out further copies.
+    HBITMAP square = CreateBitmap(2, 2, 1, 1, nullptr);
+    ICONINFO made = {FALSE, 1, 0, square, colour};
+    HCURSOR cursor = CreateIconIndirect(&made);
+    ASSERT_NE(cursor, nullptr);
+    EXPECT_TRUE(DeleteObject(square));
+    EXPECT_TRUE(DeleteObject(colour));
+    EXPECT_FALSE(DeleteObject(colour)) << "a bitmap is deleted once";
+    ICONINFO got = {};
+    ASSERT_TRUE(GetIconInfo(cursor, &got));
+    EXPECT_EQ(got.fIcon, FALSE);
+    EXPECT_EQ(got.xHotspot, 1u);
+    EXPECT_EQ(got.yHotspot, 0u);
+    EXPECT_EQ(Rows(got.hbmColor, 2, -2), std::vector<DWORD>(colourBits, colourBits + 4));
+    EXPECT_TRUE(DeleteObject(got.hbmMask));
+    EXPECT_TRUE(DeleteObject(got.hbmColor));
+    ICONINFO mismatched = {FALSE, 0, 0, mask, nullptr};
+    mismatched.hbmColor = CreateBitmap(3, 3, 1, 32, nullptr);
+    EXPECT_EQ(CreateIconIndirect(&mismatched), nullptr) << "colour and mask of different sizes";
+    DeleteObject(mismatched.hbmColor);
+    EXPECT_TRUE(DestroyCursor(cursor));
+    EXPECT_FALSE(GetIconInfo(cursor, &got));
+    DeleteObject(mask);
+
+    // The stock arrow is monochrome: a mask of twice its height, clear at the far corner, its tip at 0, 0.
+    ASSERT_TRUE(GetIconInfo(LoadCursorA(nullptr, IDC_ARROW), &got));
+    EXPECT_EQ(got.hbmColor, nullptr);
+    EXPECT_EQ(got.xHotspot, 0u);
+    ASSERT_EQ(GetObjectA(got.hbmMask, sizeof b, &b), int(sizeof b));
+    EXPECT_EQ(b.bmHeight, 2 * b.bmWidth);
+    const std::vector<DWORD> arrow = Rows(got.hbmMask, b.bmWidth, -b.bmHeight);
+    ASSERT_FALSE(arrow.empty());
+    EXPECT_EQ(arrow[0], 0u) << "the tip is drawn";
+    EXPECT_EQ(arrow[size_t(b.bmWidth) - 1], W) << "the far corner is clear";
+    DeleteObject(got.hbmMask);
+}
+
+namespace {
+
+// A back end that only shows message boxes, as the SDL one does on a desktop.
+struct MessageBoxBackend final : compat::WindowBackend {
+    void Created(compat::Window&) override {}
+    void Destroyed(compat::Window&) override {}
+    void Shown(compat::Window&, bool) override {}
+    void Moved(compat::Window&) override {}
+    void TitleChanged(compat::Window&) override {}
+    int MessageBox(HWND, const char* text, const char* caption, UINT) override
+    {
+        shown.push_back(std::string(caption) + ": " + text);
+        return IDOK;
+    }
+    std::vector<std::string> shown;
+};
+
+MessageBoxBackend g_boxes;
+
+} // namespace
+
+TEST(Win32, AMessageBoxWithoutAWindowBringsItsBackEndFirst)
+{
+    ASSERT_EQ(compat::GetWindowBackend(), nullptr);
+    compat::SetMessageBoxFallback([] {
+        compat::SetWindowBackend(&g_boxes);
+        return true;
+    });
+    EXPECT_EQ(MessageBoxA(nullptr, "cannot start", "Launcher", MB_OK), IDOK);
+    compat::SetMessageBoxFallback(nullptr);
+    compat::SetWindowBackend(nullptr);
+    ASSERT_EQ(g_boxes.shown.size(), 1u) << "shown on the desktop, not only logged";
+    EXPECT_EQ(g_boxes.shown[0], "Launcher: cannot start");
+}

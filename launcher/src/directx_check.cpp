@@ -1,5 +1,6 @@
 #include "directx_check.h"
 
+#include "compat/command_line.h"
 #include "compat/win32.h"
 
 #include <cstring>
@@ -74,30 +75,9 @@ bool CheckDirectXVersion()
 lString BuildGameCommandLine(int argc, const char* const* argv)
 {
     lString line("skarngame.exe ");
-    if (argc > 1 && argv[1]) {
-        // Quoted by the command-line splitting rules, so a quote inside the argument cannot add
-        // arguments of its own: backslashes before a quote are doubled and the quote escaped.
-        lString quoted("\"");
-        int backslashes = 0;
-        for (const char* p = argv[1];; ++p) {
-            if (*p == '\\') {
-                ++backslashes;
-                continue;
-            }
-            const bool end = *p == '\0';
-            const int copies = (end || *p == '"') ? backslashes * 2 : backslashes;
-            for (int i = 0; i < copies; ++i)
-                quoted += lString("\\");
-            backslashes = 0;
-            if (end)
-                break;
-            if (*p == '"')
-                quoted += lString("\\");
-            quoted += lString(*p);
-        }
-        quoted += lString("\"");
-        line += quoted;
-    }
+    // Quoted by the rule the command line is split by, so the game gets the argument unchanged.
+    if (argc > 1 && argv[1])
+        line += lString(compat::QuoteCommandLineArgument(argv[1]).c_str());
     return line;
 }
 

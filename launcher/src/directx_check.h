@@ -19,7 +19,8 @@ bool ProbeDirect3D9();
 bool ProbeD3DX9();
 bool CheckDirectXVersion();
 
-// "skarngame.exe" and a blank, then the first argument in double quotes when there is one.
+// "skarngame.exe" and a blank, then the first argument, when there is one, quoted so that the game
+// receives it unchanged.
 lString BuildGameCommandLine(int argc, const char* const* argv);
 
 } // namespace Kelvane_lib

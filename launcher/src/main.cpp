@@ -1,4 +1,5 @@
-// SkarnFrenzy: checks that the game's drawing interfaces are there, then starts the game and exits.
+// SkarnFrenzy: checks that the game's drawing interfaces are there, then starts the game and exits
+// without waiting; a game that cannot be started is reported and ends the launcher with code 1.
 #include "directx_check.h"
 
 #include "compat/win32.h"
@@ -20,6 +21,11 @@ int main(int argc, char** argv)
     startup.cb = 68;
     PROCESS_INFORMATION process;
     std::memset(&process, 0, sizeof process);
-    CreateProcessA(nullptr, commandLine.Data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process);
+    if (!CreateProcessA(nullptr, commandLine.Data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process)) {
+        MessageBoxA(nullptr, "The game skarngame could not be started: it must be a program beside SkarnFrenzy.",
+                    "SkarnFrenzy", MB_OK | MB_ICONERROR);
+        return 1;
+    }
     return 0;
 }

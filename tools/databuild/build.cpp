@@ -8,7 +8,7 @@
 #include "textures.h"
 #include "track.h"
 
-#include "packwriter.h"
+#include "data/packwriter.h"
 #include "memory_stream.h"
 
 #include "kelvane/platform/lcrc32.h"

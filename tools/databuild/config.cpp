@@ -1,7 +1,7 @@
 #include "config.h"
 
 #include "content.h"
-#include "menupages.h"
+#include "menu/menupages.h"
 
 #include "kelvane/config/lconfigfile.h"
 
@@ -124,7 +124,10 @@ IniFile VehiclesIni()
                          {"boostStartSound", "audio/bike/boost.wav"},
                          {"failedBoostStartSound", "audio/bike/boost_fail.wav"},
                          {"fShadowScale", "1.0"},
-                         {"fCameraOffsetY", "0.8"}}};
+                         {"fCameraOffsetY", "0.8"},
+                         // A start boost sets the bike going at 20 m/s for each of its seconds: two
+                         // seconds of 40 m/s end on the start straight, before the first bend.
+                         {"boostTime", "2.0"}}};
     for (const char* size : {"small", "medium", "large"})
         for (int i = 1; i <= 3; ++i)
             defaults.keys.push_back(
@@ -207,7 +210,7 @@ IniFile TracksIni()
                       {"numTimeTrialLaps", "2"},
                       {"maxCpuPlayers", "3"},
                       {"fGridForwardSpacing", "3"},
-                      {"fGridTangentSpacing", "1.6"},
+                      {"fGridTangentSpacing", "1.2"},
                       {"fFogStart", "80"},
                       {"fFogEnd", "450"},
                       {"fFogColourR", "0.70"},

@@ -16,14 +16,17 @@ struct BikeColour {
     bool hidden;
 };
 
-// In vehicles.ini order: entries are numbered by their place, and the cup unlocks entry 3.
-inline const std::array<BikeColour, 4> kBikes = {{
+// In vehicles.ini order: entries are numbered by their place, and the cup unlocks entry 4. Four visible
+// bikes let the player and three computer riders ride different ones: the results know the player's row
+// by its bike.
+inline const std::array<BikeColour, 5> kBikes = {{
     {"red", "Red Rocket", Rgb(200, 30, 30), Rgb(40, 40, 60), true, false},
     {"blue", "Blue Streak", Rgb(30, 80, 210), Rgb(230, 230, 230), true, false},
     {"green", "Green Machine", Rgb(40, 170, 60), Rgb(30, 30, 30), true, false},
+    {"orange", "Orange Crush", Rgb(240, 120, 20), Rgb(30, 30, 40), true, false},
     {"gold", "Gold Rush", Rgb(230, 180, 40), Rgb(90, 30, 20), false, true},
 }};
-constexpr int kUnlockedByCup = 3;
+constexpr int kUnlockedByCup = 4;
 
 inline constexpr const char* kTrackSection = "demo_loop";
 inline constexpr const char* kTrackName = "Demo Loop";

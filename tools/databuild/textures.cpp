@@ -60,15 +60,16 @@ void Screen(DataSet& data, lRandom& random, const GlyphSet& glyphs, const char* 
     AddTexture(data, name, c, Mips::None);
 }
 
-// A rounded panel on a clear background, with a 4-pixel border when one is given.
-void Panel(DataSet& data, const std::string& name, int w, int h, float radius, const RGBA& fill, const RGBA* border)
+// A rounded panel on a clear background, with a border of the given pixels when one is given.
+void Panel(DataSet& data, const std::string& name, int w, int h, float radius, const RGBA& fill, const RGBA* border,
+           float borderWidth = 4.0f)
 {
     Canvas c(w, h);
     c.Fill(kClear);
     float inset = 1.0f;
     if (border) {
         c.RoundRect(inset, inset, float(w) - inset, float(h) - inset, radius, *border);
-        inset += 4.0f;
+        inset += borderWidth;
     }
     c.RoundRect(inset, inset, float(w) - inset, float(h) - inset, radius - (inset - 1.0f) * 0.75f, fill);
     AddTexture(data, name, c, Mips::None);
@@ -84,26 +85,29 @@ void Chequer(Canvas& c, int cell, const RGBA& a, const RGBA& b)
 void MenuTextures(DataSet& data, lRandom& random, const GlyphSet& glyphs)
 {
     {
+        // Dark enough under every text the pages draw on it, the tables' fixed dark greens included.
         Canvas c(512, 512);
-        c.VerticalGradient(Rgb(30, 30, 50), Rgb(70, 40, 30));
-        c.Noise(random, 64.0f, 0.15f);
+        c.VerticalGradient(Rgb(12, 12, 24), Rgb(30, 18, 14));
+        c.Noise(random, 64.0f, 0.08f);
         for (int i = -4; i < 10; ++i)
-            c.Line(i * 64.0f, 512.0f, i * 64.0f + 256.0f, 0.0f, 10.0f, RGBA{1, 0.8f, 0.3f, 0.08f});
+            c.Line(i * 64.0f, 512.0f, i * 64.0f + 256.0f, 0.0f, 10.0f, RGBA{1, 0.8f, 0.3f, 0.05f});
         AddTexture(data, "2d/menus/backdrop", c, Mips::None);
     }
     {
+        // The result pages' chequered flag, in two dark greys so that their tables stay readable.
         Canvas c(256, 256);
-        Chequer(c, 32, kWhite, Rgb(20, 20, 20));
+        Chequer(c, 32, Rgb(38, 40, 48), Rgb(14, 15, 20));
         AddTexture(data, "2d/menus/checker", c, Mips::None);
     }
     {
         Canvas c(256, 256);
-        c.VerticalGradient(Rgb(250, 210, 80), Rgb(150, 90, 10));
-        OutlinedText(c, glyphs, "COMPLETE", 128, 128, 36, kWhite);
+        c.VerticalGradient(Rgb(60, 45, 12), Rgb(22, 14, 4));
+        OutlinedText(c, glyphs, "COMPLETE", 128, 128, 36, kYellow);
         AddTexture(data, "2d/menus/complete", c, Mips::None);
     }
     Panel(data, "2d/menus/popup", 256, 128, 16, RGBA{0.05f, 0.05f, 0.1f, 0.8f}, nullptr);
-    Panel(data, "2d/menus/selectionbox", 128, 64, 12, RGBA{0.3f, 0.27f, 0.13f, 0.9f}, &kGold);
+    // Stretched over whole lists and tables: a thin border, so that it stays thin when drawn large.
+    Panel(data, "2d/menus/selectionbox", 256, 128, 14, RGBA{0.0f, 0.0f, 0.0f, 0.95f}, &kGold, 2.0f);
     {
         Canvas c(32, 32);
         c.Fill(RGBA{1, 1, 1, 0.0f});

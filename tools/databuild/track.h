@@ -18,7 +18,8 @@ public:
     static constexpr float kBermWidth = 3.0f;
     static constexpr float kBermRise = 0.4f;
     static constexpr float kWallOffset = 10.5f;
-    static constexpr float kStartDistance = 20.0f;
+    // On the loop's straightest stretch: the pack sets off side by side before the first bend.
+    static constexpr float kStartDistance = 90.0f;
 
     struct Frame {
         Kelvane_lib::lmVector3 centre; // on the road surface

@@ -153,6 +153,46 @@ struct MINMAXINFO {
     POINT ptMaxTrackSize;
 };
 
+// Cursors and the bitmaps they are made of.
+struct ICONINFO {
+    BOOL fIcon; // FALSE for a cursor
+    DWORD xHotspot;
+    DWORD yHotspot;
+    HBITMAP hbmMask; // a monochrome cursor has its AND mask above its XOR mask, twice its height
+    HBITMAP hbmColor; // null for a monochrome cursor
+};
+struct BITMAP {
+    LONG bmType;
+    LONG bmWidth;
+    LONG bmHeight;
+    LONG bmWidthBytes;
+    WORD bmPlanes;
+    WORD bmBitsPixel;
+    LPVOID bmBits;
+};
+struct BITMAPINFOHEADER {
+    DWORD biSize;
+    LONG biWidth;
+    LONG biHeight; // positive: bottom row first
+    WORD biPlanes;
+    WORD biBitCount;
+    DWORD biCompression;
+    DWORD biSizeImage;
+    LONG biXPelsPerMeter;
+    LONG biYPelsPerMeter;
+    DWORD biClrUsed;
+    DWORD biClrImportant;
+};
+struct RGBQUAD {
+    BYTE rgbBlue, rgbGreen, rgbRed, rgbReserved;
+};
+struct BITMAPINFO {
+    BITMAPINFOHEADER bmiHeader;
+    RGBQUAD bmiColors[1];
+};
+#define BI_RGB 0
+#define DIB_RGB_COLORS 0
+
 // Messages.
 #define WM_NULL 0x0000
 #define WM_CREATE 0x0001
@@ -621,6 +661,23 @@ BOOL GetCursorPos(POINT* point);
 BOOL SetCursorPos(int x, int y);
 BOOL ClipCursor(const RECT* rect);
 BOOL ScreenToClient(HWND hwnd, POINT* point);
+// Cursors of bitmaps (CreateIconIndirect copies them) and the stock arrow; GetIconInfo hands out new
+// copies, which the caller deletes.
+HICON CreateIconIndirect(ICONINFO* info);
+BOOL GetIconInfo(HICON icon, ICONINFO* info);
+BOOL DestroyIcon(HICON icon);
+BOOL DestroyCursor(HCURSOR cursor);
+
+// Bitmaps of 1 or 32 bits per pixel, rows top first and padded to 16 bits, and the device contexts that
+// GetDIBits reads them through (as 32-bit rows only).
+HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits);
+int GetObjectA(HGDIOBJ object, int size, LPVOID out);
+BOOL DeleteObject(HGDIOBJ object);
+HDC GetDC(HWND hwnd);
+int ReleaseDC(HWND hwnd, HDC dc);
+HDC CreateCompatibleDC(HDC dc);
+BOOL DeleteDC(HDC dc);
+int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, BITMAPINFO* info, UINT usage);
 
 int MessageBoxA(HWND hwnd, LPCSTR text, LPCSTR caption, UINT type);
 

@@ -1,14 +1,17 @@
 #include "device.h"
 
 #include "direct3d.h"
+#include "frame_capture.h"
 #include "state_defaults.h"
 #include "texture.h"
+#include "window_table.h"
 
 #include "compat/shaderblob.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <typeinfo>
 
 namespace compat::d3d9 {
 
@@ -31,10 +34,18 @@ UINT IndexCount(D3DPRIMITIVETYPE type, UINT primitives)
     }
 }
 
+// The object behind a pointer when it is exactly of the layer's class T (every one is final), else
+// null. The same answer as dynamic_cast, without its walk of the class tree on every bind of a frame.
+template <class T, class From>
+T* Exactly(From* object)
+{
+    return object && typeid(*object) == typeid(T) ? static_cast<T*>(object) : nullptr;
+}
+
 // The store behind a bound texture.
 GpuTexture* TextureStore(Object* bound)
 {
-    auto* t = dynamic_cast<Texture*>(bound);
+    auto* t = Exactly<Texture>(bound);
     return t ? t->store() : nullptr;
 }
 
@@ -90,6 +101,8 @@ HRESULT ReadState(const DWORD* stored, DWORD* value)
     return stored ? D3D_OK : D3DERR_INVALIDCALL;
 }
 
+unsigned long long g_draws = 0;
+
 int LoseAtPresentFromEnvironment()
 {
     const char* text = std::getenv("COMPAT_D3D9_LOSE_AT_PRESENT");
@@ -132,6 +145,13 @@ std::string Device::ObjectArg(IUnknown* object)
     if (Object* o = Object::From(object))
         return "#" + std::to_string(o->id());
     return "ptr";
+}
+
+bool Device::CountCall()
+{
+    CallLog& log = Calls();
+    ++log.count;
+    return log.keep;
 }
 
 void Device::NoteLine(const char* method, std::initializer_list<std::string> args)
@@ -294,9 +314,8 @@ void Device::FreeImplicit()
     }
 }
 
-void Device::Bind(Object*& slot, IUnknown* object)
+void Device::Bind(Object*& slot, Object* next)
 {
-    Object* next = Object::From(object);
     if (next)
         next->Hold();
     Object* previous = slot;
@@ -513,6 +532,7 @@ HRESULT Device::PresentChain(SwapChain* chain, HWND destWindow)
         return D3DERR_INVALIDCALL;
     const D3DPRESENT_PARAMETERS& p = chain->params();
     HWND window = destWindow ? destWindow : (p.hDeviceWindow ? p.hDeviceWindow : m_hFocus);
+    CaptureAtPresent(*m_pGpu, chain->backBuffer()->storage());
     const HRESULT hr = m_pGpu->Present(chain->backBuffer()->storage(), window, p.Windowed != FALSE,
                                        p.PresentationInterval);
     if (FAILED(hr))
@@ -650,7 +670,8 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
     if (m_eLoss != Loss::None)
         return D3D_OK; // drawing on a lost device succeeds and does nothing
     // Direct3D clears the viewport, cut by the rectangles, whatever the write masks say.
-    std::vector<RECT> areas;
+    std::vector<RECT>& areas = m_clearAreas;
+    areas.clear();
     const RECT viewport = ViewportRect();
     if (count == 0) {
         areas.push_back(viewport);
@@ -754,10 +775,10 @@ HRESULT Device::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type,
 HRESULT Device::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture)
 {
     Note("SetTexture", stage, texture);
-    auto* t = dynamic_cast<Texture*>(texture);
+    auto* t = Exactly<Texture>(texture);
     if (stage >= D3D_SAMPLER_COUNT || (texture && (!t || t->device() != this)))
         return D3DERR_INVALIDCALL;
-    Bind(m_pTextures[stage], texture);
+    Bind(m_pTextures[stage], t);
     m_draw.textures[stage] = TextureStore(m_pTextures[stage]);
     m_draw.changes |= kChangeTextures;
     return D3D_OK;
@@ -774,7 +795,7 @@ HRESULT Device::GetTexture(DWORD stage, IDirect3DBaseTexture9** texture)
 HRESULT Device::SetVertexDeclaration(IDirect3DVertexDeclaration9* declaration)
 {
     Note("SetVertexDeclaration", declaration);
-    auto* d = dynamic_cast<VertexDeclaration*>(declaration);
+    auto* d = Exactly<VertexDeclaration>(declaration);
     if (declaration && (!d || d->device() != this))
         return D3DERR_INVALIDCALL;
     Bind(m_pDeclaration, d);
@@ -790,7 +811,7 @@ HRESULT Device::GetVertexDeclaration(IDirect3DVertexDeclaration9** declaration) 
 HRESULT Device::SetVertexShader(IDirect3DVertexShader9* shader)
 {
     Note("SetVertexShader", shader);
-    auto* v = dynamic_cast<VertexShader*>(shader);
+    auto* v = Exactly<VertexShader>(shader);
     if (shader && (!v || v->device() != this))
         return D3DERR_INVALIDCALL;
     Bind(m_pVertexShader, v);
@@ -804,7 +825,7 @@ HRESULT Device::GetVertexShader(IDirect3DVertexShader9** shader) { return GetBou
 HRESULT Device::SetPixelShader(IDirect3DPixelShader9* shader)
 {
     Note("SetPixelShader", shader);
-    auto* p = dynamic_cast<PixelShader*>(shader);
+    auto* p = Exactly<PixelShader>(shader);
     if (shader && (!p || p->device() != this))
         return D3DERR_INVALIDCALL;
     Bind(m_pPixelShader, p);
@@ -818,7 +839,7 @@ HRESULT Device::GetPixelShader(IDirect3DPixelShader9** shader) { return GetBound
 HRESULT Device::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset, UINT stride)
 {
     Note("SetStreamSource", stream, buffer, offset, stride);
-    auto* b = dynamic_cast<VertexBuffer*>(buffer);
+    auto* b = Exactly<VertexBuffer>(buffer);
     if (stream >= kMaxStreams || (buffer && (!b || b->device() != this || offset >= b->desc().Size)))
         return D3DERR_INVALIDCALL;
     Bind(m_streams[stream].buffer, b);
@@ -845,7 +866,7 @@ HRESULT Device::GetStreamSource(UINT stream, IDirect3DVertexBuffer9** buffer, UI
 HRESULT Device::SetIndices(IDirect3DIndexBuffer9* buffer)
 {
     Note("SetIndices", buffer);
-    auto* b = dynamic_cast<IndexBuffer*>(buffer);
+    auto* b = Exactly<IndexBuffer>(buffer);
     if (buffer && (!b || b->device() != this))
         return D3DERR_INVALIDCALL;
     Bind(m_pIndices, b);
@@ -1089,6 +1110,7 @@ HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertex, UINT
         m_bWarnedNoProgram = true;
         return D3D_OK;
     }
+    ++g_draws;
     const HRESULT hr = m_pGpu->DrawIndexed(m_draw, {type, baseVertex, minIndex, numVertices, startIndex, count});
     m_draw.changes = 0;
     m_draw.changedSamplers = 0;
@@ -1123,8 +1145,19 @@ HRESULT Device::SetCursorProperties(UINT hotSpotX, UINT hotSpotY, IDirect3DSurfa
 {
     Note("SetCursorProperties", hotSpotX, hotSpotY, image);
     auto* s = dynamic_cast<Surface*>(image);
-    if (!s || s->desc().Format != D3DFMT_A8R8G8B8 || hotSpotX >= s->desc().Width || hotSpotY >= s->desc().Height)
+    // The image is read from system memory, so it comes from a plain surface.
+    if (!s || s->kind() != SurfaceKind::Plain || s->desc().Format != D3DFMT_A8R8G8B8 ||
+        hotSpotX >= s->desc().Width || hotSpotY >= s->desc().Height)
         return D3DERR_INVALIDCALL;
+    m_cursor.width = s->desc().Width;
+    m_cursor.height = s->desc().Height;
+    m_cursor.hotX = hotSpotX;
+    m_cursor.hotY = hotSpotY;
+    m_cursor.pixels.resize(size_t(m_cursor.width) * m_cursor.height);
+    std::memcpy(m_cursor.pixels.data(), s->pixels().data(), m_cursor.pixels.size() * sizeof(D3DCOLOR));
+    m_bHasCursor = true;
+    if (WindowBackend* backend = GetWindowBackend())
+        backend->DeviceCursorImage(m_cursor.pixels.data(), m_cursor.width, m_cursor.height, hotSpotX, hotSpotY);
     return D3D_OK;
 }
 
@@ -1135,6 +1168,9 @@ BOOL Device::ShowCursor(BOOL show)
     Note("ShowCursor", show);
     const BOOL previous = m_bCursorShown;
     m_bCursorShown = show;
+    m_cursor.shown = show != FALSE;
+    if (WindowBackend* backend = GetWindowBackend())
+        backend->DeviceCursorShown(show != FALSE);
     return previous;
 }
 
@@ -1201,6 +1237,17 @@ bool FailLocks(IDirect3DDevice9* device, int count)
     d->FailLocks(count);
     return true;
 }
+
+bool GetCursorImage(IDirect3DDevice9* device, CursorImage* out)
+{
+    auto* d = dynamic_cast<Device*>(device);
+    if (!d || !out || !d->hasCursor())
+        return false;
+    *out = d->cursor();
+    return true;
+}
+
+unsigned long long DrawCallCount() { return g_draws; }
 
 int PresentCount(IDirect3DDevice9* device)
 {

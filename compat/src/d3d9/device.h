@@ -100,6 +100,8 @@ public:
     void SetLoss(Loss loss) { m_eLoss = loss; }
     void SetResetFailure(HRESULT code) { m_hrNextReset = code; }
     int presents() const { return m_iPresents; }
+    const CursorImage& cursor() const { return m_cursor; }
+    bool hasCursor() const { return m_bHasCursor; }
     void FailLocks(int count) { m_iFailLocks = count; }
     // True when a lock must fail because a test asked for it; counts the failure down.
     bool TakeLockFailure();
@@ -109,7 +111,7 @@ public:
     template <class... Args>
     void Note(const char* method, const Args&... args)
     {
-        if (m_bRecording)
+        if (m_bRecording && CountCall())
             NoteLine(method, {Arg(args)...});
     }
     static std::string Arg(int v) { return std::to_string(v); }
@@ -128,13 +130,15 @@ public:
 
 private:
     static std::string ObjectArg(IUnknown* object);
+    // Counts one recorded call; true when its line is to be kept.
+    static bool CountCall();
     void NoteLine(const char* method, std::initializer_list<std::string> args);
 
     HRESULT CheckParams(D3DPRESENT_PARAMETERS& params, bool implicit) const;
     HRESULT BuildImplicit(const D3DPRESENT_PARAMETERS& params);
     void FreeImplicit();
     void ResetState();
-    void Bind(Object*& slot, IUnknown* object);
+    void Bind(Object*& slot, Object* next);
     void UnbindAll();
     void TargetChanged();
     RECT ViewportRect() const;
@@ -149,6 +153,7 @@ private:
     bool m_bReleased = false; // the application released the device; objects may still live
     int m_iLastId = 0;
     std::vector<Object*> m_objects;
+    std::vector<RECT> m_clearAreas; // kept between clears, so a frame's clear allocates nothing
 
     SwapChain* m_pImplicit = nullptr;
     Surface* m_pAutoDepth = nullptr;
@@ -176,6 +181,8 @@ private:
     std::vector<float> m_psConstants;
     bool m_bInScene = false;
     BOOL m_bCursorShown = FALSE;
+    CursorImage m_cursor; // a copy, as Direct3D keeps one: later changes of the surface do not reach it
+    bool m_bHasCursor = false;
 
     Loss m_eLoss = Loss::None;
     HRESULT m_hrNextReset = D3D_OK;

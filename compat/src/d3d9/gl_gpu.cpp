@@ -223,6 +223,22 @@ HRESULT GLGpu::Present(GpuStorage* colour, HWND window, bool windowed, UINT inte
 
 bool GLGpu::ReadPixel(GpuStorage* colour, UINT x, UINT y, D3DCOLOR* argb)
 {
+    GLuint pixel = 0;
+    if (!ReadBack(colour, static_cast<GLint>(x), static_cast<GLint>(y), 1, 1, &pixel))
+        return false;
+    *argb = pixel; // BGRA bytes read as a little-endian word are ARGB
+    return true;
+}
+
+bool GLGpu::ReadColour(GpuStorage* colour, std::vector<D3DCOLOR>* argb)
+{
+    argb->assign(size_t(colour->width) * colour->height, 0);
+    return ReadBack(colour, 0, 0, static_cast<GLsizei>(colour->width), static_cast<GLsizei>(colour->height),
+                    argb->data());
+}
+
+bool GLGpu::ReadBack(GpuStorage* colour, GLint x, GLint y, GLsizei width, GLsizei height, void* bgra)
+{
     auto* c = static_cast<GLStorage*>(colour);
     if (!c->texture)
         return false;
@@ -230,9 +246,7 @@ bool GLGpu::ReadPixel(GpuStorage* colour, UINT x, UINT y, D3DCOLOR* argb)
     glBindFramebuffer(GL_READ_FRAMEBUFFER, m_readFbo);
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, c->texture, 0);
     glReadBuffer(GL_COLOR_ATTACHMENT0);
-    GLuint pixel = 0;
-    glReadPixels(static_cast<GLint>(x), static_cast<GLint>(y), 1, 1, GL_BGRA, GL_UNSIGNED_BYTE, &pixel);
-    *argb = pixel; // BGRA bytes read as a little-endian word are ARGB
+    glReadPixels(x, y, width, height, GL_BGRA, GL_UNSIGNED_BYTE, bgra);
     return glGetError() == GL_NO_ERROR;
 }
 

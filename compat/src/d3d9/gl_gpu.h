@@ -68,6 +68,7 @@ public:
     HRESULT Present(GpuStorage* colour, HWND window, bool windowed, UINT interval) override;
     void SetFullScreen(HWND window, bool fullScreen) override;
     bool ReadPixel(GpuStorage* colour, UINT x, UINT y, D3DCOLOR* argb) override;
+    bool ReadColour(GpuStorage* colour, std::vector<D3DCOLOR>* argb) override;
 
     GpuBuffer* CreateBuffer(UINT size, bool index, bool dynamic) override;
     void DestroyBuffer(GpuBuffer* buffer) override;
@@ -83,6 +84,8 @@ public:
 
 private:
     void MakeCurrent();
+    // A rectangle of a colour surface as BGRA bytes, rows top first.
+    bool ReadBack(GpuStorage* colour, GLint x, GLint y, GLsizei width, GLsizei height, void* bgra);
     static GLStorage* Describe(GLStorage* s, UINT width, UINT height, D3DFORMAT format);
     GpuStorage* Checked(GLStorage* s);
     bool Attach(GLStorage* colour, GLStorage* depth);

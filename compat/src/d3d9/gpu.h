@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace compat::d3d9 {
 
@@ -114,6 +115,8 @@ public:
     // Puts the device window in desktop full screen or back into a window.
     virtual void SetFullScreen(HWND window, bool fullScreen) = 0;
     virtual bool ReadPixel(GpuStorage* colour, UINT x, UINT y, D3DCOLOR* argb) = 0;
+    // Every pixel of a colour surface as ARGB, top row first; false without pixels to read.
+    virtual bool ReadColour(GpuStorage* colour, std::vector<D3DCOLOR>* argb) = 0;
 
     // Buffers: null when out of memory. Map gives the bytes [offset, offset + size) to write with
     // Direct3D's lock flags (D3DLOCK_DISCARD orphans the store, D3DLOCK_NOOVERWRITE writes without waiting).

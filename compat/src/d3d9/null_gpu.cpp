@@ -26,6 +26,7 @@ public:
     HRESULT Present(GpuStorage*, HWND, bool, UINT) override { return D3D_OK; }
     void SetFullScreen(HWND, bool) override {}
     bool ReadPixel(GpuStorage*, UINT, UINT, D3DCOLOR*) override { return false; }
+    bool ReadColour(GpuStorage*, std::vector<D3DCOLOR>*) override { return false; }
 
     GpuBuffer* CreateBuffer(UINT size, bool index, bool) override
     {

@@ -96,6 +96,7 @@ public:
     SurfaceKind kind() const { return m_eKind; }
     const D3DSURFACE_DESC& desc() const { return m_desc; }
     GpuStorage* storage() const { return m_pStorage; }
+    const std::vector<BYTE>& pixels() const { return m_pixels; } // plain surfaces only
     bool HasStencil() const;
 
 private:

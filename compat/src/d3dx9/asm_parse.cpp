@@ -96,7 +96,7 @@ bool Lex(const std::string& line, std::vector<Token>* tokens, std::string* bad)
             const size_t j = static_cast<size_t>(end - line.c_str());
             tokens->push_back({Token::Number, line.substr(i, j - i)});
             i = j;
-        } else if (std::strchr(",.[]+-", c)) {
+        } else if (c != '\0' && std::strchr(",.[]+-", c)) {
             tokens->push_back({Token::Punct, std::string(1, static_cast<char>(c))});
             ++i;
         } else {
@@ -438,12 +438,23 @@ bool Version(const std::string& line, Program* program)
     return true;
 }
 
+// Messages quote the source, which may hold any byte: control bytes are written as \xNN, so that the
+// error text stays one line per fault and is not cut short by a NUL.
 void AddError(std::string* errors, int line, const std::string& text)
 {
     char head[32];
     std::snprintf(head, sizeof head, "(%d): error: ", line);
     *errors += head;
-    *errors += text;
+    for (const char c : text) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", u);
+            *errors += escaped;
+        } else {
+            *errors += c;
+        }
+    }
     *errors += '\n';
 }
 

@@ -420,6 +420,18 @@ void SetScriptedInputClock(DWORD (*clock)())
     g_script->start = g_clock() - elapsed;
 }
 
+bool ReadScriptedInputClock(DWORD* ms)
+{
+    if (g_script) {
+        *ms = g_script->clock() - g_script->start;
+        return true;
+    }
+    if (g_clock == GetTickCount)
+        return false;
+    *ms = g_clock();
+    return true;
+}
+
 void StopScriptedInput()
 {
     if (g_script)

@@ -36,6 +36,9 @@ bool LoadScriptedInput(const char* path, DWORD (*clock)());
 // Moves the script, running or still to come, onto another clock (GetTickCount when null). A running
 // script goes on from where it was: time already elapsed is kept, what follows is counted on the new clock.
 void SetScriptedInputClock(DWORD (*clock)());
+// The time of the running script, as its lines count it; without one the reading of the clock a program
+// gave with SetScriptedInputClock; false when there is neither. The frame capture counts its times on it.
+bool ReadScriptedInputClock(DWORD* ms);
 // Tests: forgets the script and its devices.
 void StopScriptedInput();
 // Tests: the last vibration (low- and high-frequency motor) asked of a scripted pad; false when the

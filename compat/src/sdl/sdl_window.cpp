@@ -140,7 +140,47 @@ public:
         return pressed == IDCANCEL && okCancel ? IDCANCEL : IDOK;
     }
 
-    void CursorChanged(HCURSOR cursor) override { SDL_ShowCursor(cursor ? SDL_ENABLE : SDL_DISABLE); }
+    void CursorChanged(HCURSOR cursor) override
+    {
+        // A window's own pointer takes the place of the device's.
+        if (cursor && m_pDeviceCursor && SDL_GetCursor() == m_pDeviceCursor)
+            SDL_SetCursor(SDL_GetDefaultCursor());
+        SDL_ShowCursor(cursor ? SDL_ENABLE : SDL_DISABLE);
+    }
+
+    void DeviceCursorImage(const DWORD* argb, UINT width, UINT height, UINT hotX, UINT hotY) override
+    {
+        DeviceCursor& c = m_deviceCursor;
+        c.argb.assign(argb, argb + size_t(width) * height);
+        c.width = int(width);
+        c.height = int(height);
+        c.hotX = int(hotX);
+        c.hotY = int(hotY);
+        SDL_Cursor* previous = m_pDeviceCursor;
+        SDL_Surface* image = SDL_CreateRGBSurfaceWithFormatFrom(c.argb.data(), c.width, c.height, 32, c.width * 4,
+                                                                SDL_PIXELFORMAT_ARGB8888);
+        m_pDeviceCursor = image ? SDL_CreateColorCursor(image, c.hotX, c.hotY) : nullptr;
+        SDL_FreeSurface(image);
+        c.made = m_pDeviceCursor != nullptr;
+        if (!c.made && !m_bWarnedCursor) {
+            std::fprintf(stderr, "SDL: no colour cursor, the system pointer stays: %s\n", SDL_GetError());
+            m_bWarnedCursor = true;
+        }
+        if (m_pDeviceCursor && c.shown)
+            SDL_SetCursor(m_pDeviceCursor);
+        if (previous)
+            SDL_FreeCursor(previous);
+    }
+
+    void DeviceCursorShown(bool shown) override
+    {
+        m_deviceCursor.shown = shown;
+        if (shown && m_pDeviceCursor)
+            SDL_SetCursor(m_pDeviceCursor);
+        SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE);
+    }
+
+    const DeviceCursor& deviceCursor() const { return m_deviceCursor; }
 
     void CursorClipped(const RECT* rect) override
     {
@@ -153,6 +193,11 @@ public:
             if (auto* native = static_cast<SDL_Window*>(w->native))
                 SDL_SetWindowGrab(native, SDL_TRUE);
     }
+
+private:
+    DeviceCursor m_deviceCursor;
+    SDL_Cursor* m_pDeviceCursor = nullptr;
+    bool m_bWarnedCursor = false;
 };
 
 SdlWindowBackend g_backend;
@@ -322,6 +367,8 @@ bool InstallWindowBackend()
     AddEventSink(TranslateWindowEvent, nullptr);
     return true;
 }
+
+const DeviceCursor& GetDeviceCursor() { return g_backend.deviceCursor(); }
 
 SDL_Window* NativeWindow(HWND hwnd)
 {

@@ -6,6 +6,8 @@
 
 #include <SDL2/SDL.h>
 
+#include <vector>
+
 namespace compat::sdl {
 
 // Starts video, sets the GL attributes of every window to come, installs the back end and its event
@@ -20,5 +22,15 @@ void SetFullScreen(HWND hwnd, bool fullScreen);
 
 // Turns one SDL event into Win32 messages; the router calls it for every event.
 void TranslateWindowEvent(const SDL_Event& event, void* user);
+
+// What the back end was last given of the device's hardware cursor (for tests), and whether SDL made a
+// colour cursor of it: video drivers without cursors (offscreen) refuse, and the system pointer stays.
+struct DeviceCursor {
+    std::vector<Uint32> argb; // top row first
+    int width = 0, height = 0, hotX = 0, hotY = 0;
+    bool made = false;
+    bool shown = false;
+};
+const DeviceCursor& GetDeviceCursor();
 
 } // namespace compat::sdl

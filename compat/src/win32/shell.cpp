@@ -1,4 +1,5 @@
 // Documents folder, folder creation, free disk space and starting a program, over POSIX.
+#include "compat/command_line.h"
 #include "window_table.h"
 
 #include <cerrno>
@@ -22,33 +23,6 @@ std::string PosixPath(const char* path)
         if (c == '\\')
             c = '/';
     return s;
-}
-
-// Splits a command line by the Windows rules: blanks separate, double quotes group, \" is a quote.
-std::vector<std::string> SplitCommandLine(const char* line)
-{
-    std::vector<std::string> args;
-    const char* p = line ? line : "";
-    while (*p) {
-        while (*p == ' ' || *p == '\t')
-            ++p;
-        if (!*p)
-            break;
-        std::string arg;
-        bool quoted = false;
-        for (; *p && (quoted || (*p != ' ' && *p != '\t')); ++p) {
-            if (p[0] == '\\' && p[1] == '"') {
-                arg += '"';
-                ++p;
-            } else if (*p == '"') {
-                quoted = !quoted;
-            } else {
-                arg += *p;
-            }
-        }
-        args.push_back(arg);
-    }
-    return args;
 }
 
 // A program named like "skarngame.exe" is looked up beside the running program, without the suffix.
@@ -126,13 +100,14 @@ BOOL GetDiskFreeSpaceExA(LPCSTR directory, ULARGE_INTEGER* freeToCaller, ULARGE_
 BOOL CreateProcessA(LPCSTR application, LPSTR commandLine, SECURITY_ATTRIBUTES*, SECURITY_ATTRIBUTES*, BOOL,
                     DWORD, LPVOID, LPCSTR currentDirectory, STARTUPINFOA*, PROCESS_INFORMATION* info)
 {
-    // The arguments go straight to the new program: no shell ever sees the command line.
-    std::vector<std::string> args = SplitCommandLine(commandLine);
-    if (application)
-        args.insert(args.begin(), application);
+    // The arguments go straight to the new program: no shell ever sees the command line. The program is
+    // the application when one is named, else the command line's first argument.
+    std::vector<std::string> args = compat::SplitCommandLine(commandLine);
+    if (application && args.empty())
+        args.push_back(application);
     if (args.empty())
         return FALSE;
-    const std::string program = FindProgram(args[0]);
+    const std::string program = FindProgram(application ? application : args[0]);
     std::vector<char*> argv;
     for (std::string& a : args)
         argv.push_back(a.data());

@@ -36,10 +36,20 @@ struct WindowBackend {
     virtual int MessageBox(HWND hwnd, const char* text, const char* caption, UINT type) = 0;
     virtual void CursorChanged(HCURSOR /*cursor*/) {} // SetCursor; null hides the pointer
     virtual void CursorClipped(const RECT* /*screenRect*/) {} // ClipCursor; null frees the pointer
+    // The device's hardware cursor: its image (ARGB, top row first) with the hot spot, and whether the
+    // device shows it. The pointer is one: SetCursor and the device's ShowCursor take it in turn.
+    virtual void DeviceCursorImage(const DWORD* /*argb*/, UINT /*width*/, UINT /*height*/, UINT /*hotX*/,
+                                   UINT /*hotY*/)
+    {
+    }
+    virtual void DeviceCursorShown(bool /*shown*/) {}
 };
 
 void SetWindowBackend(WindowBackend* backend);
 WindowBackend* GetWindowBackend();
+// A program that opens no window (the launcher) still shows its message boxes: the first one without a
+// back end calls this, which installs one when it can.
+void SetMessageBoxFallback(bool (*installBackend)());
 
 Window* FindWindow(HWND hwnd);
 Window* FindWindowByNative(void* native);

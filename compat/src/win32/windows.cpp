@@ -21,6 +21,7 @@ std::vector<WindowClass> g_classes;
 std::vector<std::unique_ptr<Window>> g_windows;
 uintptr_t g_nextHandle = 0x10000;
 WindowBackend* g_backend = nullptr;
+bool (*g_installMessageBoxBackend)() = nullptr;
 HWND g_foreground = nullptr;
 bool g_foregroundForced = std::getenv("COMPAT_FORCE_FOREGROUND") != nullptr;
 
@@ -53,6 +54,7 @@ void FrameOf(DWORD style, LONG* left, LONG* top, LONG* right, LONG* bottom)
 
 void SetWindowBackend(WindowBackend* backend) { g_backend = backend; }
 WindowBackend* GetWindowBackend() { return g_backend; }
+void SetMessageBoxFallback(bool (*installBackend)()) { g_installMessageBoxBackend = installBackend; }
 
 Window* FindWindow(HWND hwnd)
 {
@@ -329,6 +331,8 @@ HWND SetFocus(HWND hwnd)
 
 int MessageBoxA(HWND hwnd, LPCSTR text, LPCSTR caption, UINT type)
 {
+    if (!g_backend && g_installMessageBoxBackend)
+        g_installMessageBoxBackend();
     if (g_backend)
         return g_backend->MessageBox(hwnd, text, caption, type);
     std::fprintf(stderr, "[%s] %s\n", caption ? caption : "", text ? text : "");

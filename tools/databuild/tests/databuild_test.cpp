@@ -9,8 +9,8 @@
 #include "verify.h"
 
 #include "memory_stream.h"
-#include "packreader.h"
-#include "packwriter.h"
+#include "data/packreader.h"
+#include "data/packwriter.h"
 #include "tempdir.h"
 
 #include "kelvane/audio/laudiostream.h"

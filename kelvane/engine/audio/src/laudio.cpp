@@ -137,6 +137,12 @@ void lAudio::ChannelResume(uint32_t channel)
         g_pCurrent->ChannelResume(channel);
 }
 
+void lAudio::ChannelRelease(uint32_t channel)
+{
+    if (g_pCurrent)
+        g_pCurrent->ChannelRelease(channel);
+}
+
 bool lAudio::ChannelIsPlaying(uint32_t channel) { return g_pCurrent && g_pCurrent->ChannelIsPlaying(channel); }
 
 void lAudio::ChannelSetVolume(uint32_t channel, float volume)

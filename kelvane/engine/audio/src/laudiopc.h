@@ -96,6 +96,7 @@ public:
     void ChannelStop(uint32_t channel) override;
     void ChannelPause(uint32_t channel) override;
     void ChannelResume(uint32_t channel) override;
+    void ChannelRelease(uint32_t channel) override;
     bool ChannelIsPlaying(uint32_t channel) override;
     void ChannelSetVolume(uint32_t channel, float volume) override;
     float ChannelGetVolume(uint32_t channel) override;

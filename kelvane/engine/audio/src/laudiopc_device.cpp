@@ -302,6 +302,18 @@ void DirectSoundDevice::ChannelResume(uint32_t handle)
     });
 }
 
+void DirectSoundDevice::ChannelRelease(uint32_t handle)
+{
+    Channel* channel = Validate("ChannelRelease", handle);
+    if (!channel)
+        return;
+    OnBuffer("ChannelRelease", channel, [](IDirectSoundBuffer8& buffer) { return buffer.Stop(); });
+    // Update must never read the stream again, and a buffer without its stream would loop what it last held.
+    StopStreaming(*channel);
+    ReleaseBuffers(*channel);
+    channel->m_bPaused = true;
+}
+
 bool DirectSoundDevice::ChannelIsPlaying(uint32_t handle)
 {
     DWORD status = 0;

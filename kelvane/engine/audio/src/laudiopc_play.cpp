@@ -182,10 +182,7 @@ void DirectSoundDevice::Play(uint32_t* out, lSound* sound, uint32_t handle, uint
         lPrintfChannel("DX8", "Play: Invalid sound buffer\n");
         return;
     }
-    Channel* channel = Take("Play", handle, flags);
-    if (!channel)
-        return;
-
+    // A sound the device cannot play is refused before a channel is taken, so nothing playing is stopped.
     const uint8_t* data = nullptr;
     DWORD size = 0;
     uint32_t bits = 0;
@@ -193,6 +190,11 @@ void DirectSoundDevice::Play(uint32_t* out, lSound* sound, uint32_t handle, uint
     if (!PcmOf(*sound, &data, &size, &bits, &decoded)) {
         lPrintfChannel("DX8", "Play: Unsupported sample data (encoding %u)\n",
                        lSound::GetFormatEncoding(sound->GetFormat()));
+        return;
+    }
+    Channel* channel = Take("Play", handle, flags);
+    if (!channel) {
+        lPlatform_MemFree(decoded);
         return;
     }
     const WAVEFORMATEX format = PcmFormat(lSound::GetFormatChannels(sound->GetFormat()), bits, sound->GetFrequency());
@@ -216,16 +218,15 @@ void DirectSoundDevice::PlayStream(uint32_t* out, lAudioStream* stream, uint32_t
         lPrintfChannel("DX8", "PlayStream: Invalid sound stream\n");
         return;
     }
-    Channel* channel = Take("PlayStream", handle, flags);
-    if (!channel)
-        return;
-
     const uint32_t streamFormat = stream->GetFormat();
     if (lSound::GetFormatEncoding(streamFormat) != lSoundEncoding_PcmInteger) {
         lPrintfChannel("DX8", "PlayStream: Unsupported stream data (encoding %u)\n",
                        lSound::GetFormatEncoding(streamFormat));
         return;
     }
+    Channel* channel = Take("PlayStream", handle, flags);
+    if (!channel)
+        return;
     const uint32_t bits = lSound::GetFormatBits(streamFormat);
     const WAVEFORMATEX format = PcmFormat(lSound::GetFormatChannels(streamFormat), bits, stream->GetFrequency());
     // Half a second of one channel, or 4096 bytes for slow streams; whole frames, so no refill splits one.

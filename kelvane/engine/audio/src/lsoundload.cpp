@@ -22,18 +22,6 @@ bool EndsWith(const char* name, size_t length, const char* suffix)
 
 } // namespace
 
-bool lSoundRead_Exact(lIOStreamSeekable* stream, void* buffer, uint32_t n)
-{
-    return n <= uint32_t(INT32_MAX) && stream->Read(buffer, int32_t(n)) == int32_t(n);
-}
-
-uint32_t lSoundRead_Left(lIOStreamSeekable* stream)
-{
-    const int32_t length = stream->GetLength();
-    const int32_t position = stream->Tell();
-    return length > position && position >= 0 ? uint32_t(length - position) : 0;
-}
-
 uint8_t* lSoundRead_Data(lIOStreamSeekable* stream, uint32_t size, const char* channel, const char* allocFailed,
                          const char* readFailed)
 {
@@ -45,7 +33,7 @@ uint8_t* lSoundRead_Data(lIOStreamSeekable* stream, uint32_t size, const char* c
     auto* data = static_cast<uint8_t*>(lPlatform_MemAlloc(size));
     if (!data)
         return fail(allocFailed);
-    if (!lSoundRead_Exact(stream, data, size)) {
+    if (!lIOStream_ReadAll(stream, data, size)) {
         lPlatform_MemFree(data);
         return fail(readFailed);
     }
@@ -95,12 +83,12 @@ lSound* lSound_VBLoad(lIOStreamSeekable* stream)
 lSound* lSound_VAGLoad(lIOStreamSeekable* stream)
 {
     uint8_t header[48];
-    if (!lSoundRead_Exact(stream, header, sizeof header) || std::memcmp(header, "VAGp", 4) != 0) {
+    if (!lIOStream_ReadAll(stream, header, sizeof header) || std::memcmp(header, "VAGp", 4) != 0) {
         lPrintfChannel("VAG", "Invalid VAG header.\n");
         return nullptr;
     }
-    const uint32_t rate = lSoundRead_U32BE(header + 16);
-    const uint32_t size = lSoundRead_Left(stream);
+    const uint32_t rate = lBytes_U32BE(header + 16);
+    const uint32_t size = uint32_t(lIOStream_Remaining(stream));
     if (size == 0) {
         lPrintfChannel("VAG", "Failed to read data.\n");
         return nullptr;
@@ -112,28 +100,28 @@ lSound* lSound_VAGLoad(lIOStreamSeekable* stream)
 lSound* lSound_ADSLoad(lIOStreamSeekable* stream)
 {
     uint8_t header[32];
-    if (!lSoundRead_Exact(stream, header, sizeof header) || std::memcmp(header, "SShd", 4) != 0) {
+    if (!lIOStream_ReadAll(stream, header, sizeof header) || std::memcmp(header, "SShd", 4) != 0) {
         lPrintfChannel("ADS", "Invalid header id!\n");
         return nullptr;
     }
-    if (lSoundRead_U32(header + 4) != 24) {
+    if (lBytes_U32(header + 4) != 24) {
         lPrintfChannel("ADS", "Invalid header size!\n");
         return nullptr;
     }
-    const uint32_t rate = lSoundRead_U32(header + 12);
+    const uint32_t rate = lBytes_U32(header + 12);
     const uint32_t channels = header[16];
-    const uint32_t interleave = lSoundRead_U32(header + 20);
+    const uint32_t interleave = lBytes_U32(header + 20);
     if (interleave != 512) {
         lPrintfChannel("ADS", "Error, ADS interleave is %d, must be 512\n", int(interleave));
         return nullptr;
     }
     uint8_t body[8];
-    if (!lSoundRead_Exact(stream, body, sizeof body) || std::memcmp(body, "SSbd", 4) != 0) {
+    if (!lIOStream_ReadAll(stream, body, sizeof body) || std::memcmp(body, "SSbd", 4) != 0) {
         lPrintfChannel("ADS", "Invalid body header id!\n");
         return nullptr;
     }
-    const uint32_t size = lSoundRead_U32(body + 4);
-    if (size == 0 || size > lSoundRead_Left(stream)) {
+    const uint32_t size = lBytes_U32(body + 4);
+    if (size == 0 || size > lIOStream_Remaining(stream)) {
         lPrintfChannel("ADS", "Failed to read data\n");
         return nullptr;
     }
@@ -145,10 +133,10 @@ lSound* lSound_SWAVLoad(lIOStreamSeekable* stream)
 {
     lPrintf("lSound_SWAVLoad: Load\n");
     uint8_t header[36]; // file header 16, data block header 8, sample information 12
-    if (!lSoundRead_Exact(stream, header, sizeof header))
+    if (!lIOStream_ReadAll(stream, header, sizeof header))
         return nullptr;
     const uint8_t type = header[24];
-    const uint32_t rate = lSoundRead_U16(header + 26);
+    const uint32_t rate = lBytes_U16(header + 26);
     uint32_t format;
     switch (type) {
     case 0: format = 0x01080801; break;
@@ -158,7 +146,7 @@ lSound* lSound_SWAVLoad(lIOStreamSeekable* stream)
         lPrintf("lSound_SWAVLoad: Unknown format %d\n", type);
         return nullptr;
     }
-    const uint32_t size = lSoundRead_Left(stream);
+    const uint32_t size = uint32_t(lIOStream_Remaining(stream));
     lPrintf("lSound_SWAVLoad: %d bytes, type %d\n", int(size), type);
     if (size == 0)
         return nullptr;

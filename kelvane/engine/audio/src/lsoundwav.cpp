@@ -30,12 +30,12 @@ struct WaveFormat {
 bool ReadFormat(lIOStreamSeekable* stream, uint32_t size, WaveFormat* format)
 {
     uint8_t f[16];
-    if (size < sizeof f || !lSoundRead_Exact(stream, f, sizeof f))
+    if (size < sizeof f || !lIOStream_ReadAll(stream, f, sizeof f))
         return false;
-    const uint16_t tag = lSoundRead_U16(f);
-    const uint32_t channels = lSoundRead_U16(f + 2);
-    const uint32_t blockAlign = lSoundRead_U16(f + 12);
-    const uint32_t bits = lSoundRead_U16(f + 14);
+    const uint16_t tag = lBytes_U16(f);
+    const uint32_t channels = lBytes_U16(f + 2);
+    const uint32_t blockAlign = lBytes_U16(f + 12);
+    const uint32_t bits = lBytes_U16(f + 14);
     // Each value goes into one byte of the format word.
     if (channels > 255 || bits > 255)
         return false;
@@ -50,12 +50,12 @@ bool ReadFormat(lIOStreamSeekable* stream, uint32_t size, WaveFormat* format)
         break;
     case kTagExtensible: {
         uint8_t x[24];
-        if (size < sizeof f + sizeof x || !lSoundRead_Exact(stream, x, sizeof x))
+        if (size < sizeof f + sizeof x || !lIOStream_ReadAll(stream, x, sizeof x))
             return false;
         if (std::memcmp(x + 12, kSubFormatTail, sizeof kSubFormatTail) != 0)
             return false;
-        const uint32_t validBits = lSoundRead_U16(x + 2);
-        const uint32_t subFormat = lSoundRead_U32(x + 8);
+        const uint32_t validBits = lBytes_U16(x + 2);
+        const uint32_t subFormat = lBytes_U32(x + 8);
         if (validBits > 255)
             return false;
         if (subFormat == kTagPcm)
@@ -70,7 +70,7 @@ bool ReadFormat(lIOStreamSeekable* stream, uint32_t size, WaveFormat* format)
         return false;
     }
     format->channels = channels;
-    format->rate = lSoundRead_U32(f + 4);
+    format->rate = lBytes_U32(f + 4);
     return true;
 }
 
@@ -79,10 +79,10 @@ bool ReadFormat(lIOStreamSeekable* stream, uint32_t size, WaveFormat* format)
 lSound* lSound_WAVLoad(lIOStreamSeekable* stream)
 {
     uint8_t riff[12];
-    if (!lSoundRead_Exact(stream, riff, sizeof riff) || std::memcmp(riff, "RIFF", 4) != 0 ||
+    if (!lIOStream_ReadAll(stream, riff, sizeof riff) || std::memcmp(riff, "RIFF", 4) != 0 ||
         std::memcmp(riff + 8, "WAVE", 4) != 0)
         return nullptr;
-    const uint32_t riffSize = lSoundRead_U32(riff + 4);
+    const uint32_t riffSize = lBytes_U32(riff + 4);
     const int64_t start = int64_t(stream->Tell()) - 4;
     const int64_t length = stream->GetLength();
     if (stream->Tell() - start >= riffSize)
@@ -94,9 +94,9 @@ lSound* lSound_WAVLoad(lIOStreamSeekable* stream)
     bool refused = false;
     while (!refused && uint64_t(stream->Tell() - start) < riffSize) {
         uint8_t header[8];
-        if (!lSoundRead_Exact(stream, header, sizeof header))
+        if (!lIOStream_ReadAll(stream, header, sizeof header))
             break; // a header cut short ends the walk
-        const uint32_t size = lSoundRead_U32(header + 4);
+        const uint32_t size = lBytes_U32(header + 4);
         const int64_t body = stream->Tell();
         const bool fits = int64_t(size) <= length - body;
         if (std::memcmp(header, "fmt ", 4) == 0) {

@@ -137,8 +137,9 @@ bool lStreamSystem::Reset()
 {
     if (!Ready("Reset", "Stream system not playing"))
         return false;
+    // The channel lets go of the stream before it is deleted.
     if (HasChannel())
-        g_channel.Stop();
+        lAudio::ChannelRelease(g_channel.m_uHandle);
     delete g_pStream;
     g_pStream = nullptr;
     g_bLoaded = g_bPaused = g_bLoop = false;

@@ -121,6 +121,29 @@ TEST_F(Channels, WhenAllPlayTheOldestIsStolenUnlessNeverSteal)
     EXPECT_EQ(PlayLooped() & 0xFFF, handles[1] & 0xFFF);
 }
 
+TEST_F(Channels, ASoundTheDeviceCannotPlayLeavesEveryPlayingSoundAsItWas)
+{
+    std::vector<uint32_t> handles;
+    for (int i = 0; i < device->ChannelCount(); ++i)
+        handles.push_back(PlayLooped());
+    std::unique_ptr<lSound> ima(MakeSound(0x01040409, 22050, std::vector<uint8_t>(256, 0x77)));
+    CountingStream imaStream(0x01040409, 22050, 1000);
+    // With every channel busy the oldest would be stolen; a handle names a channel that plays.
+    for (uint32_t target : {lAudioChannel_Any, handles[5]}) {
+        uint32_t out = 0;
+        EXPECT_EQ(Logged([&] { lAudio::Play(&out, ima.get(), target, 0); }),
+                  "DX8     : Play: Unsupported sample data (encoding 9)\n");
+        EXPECT_EQ(out, lAudioChannel_Any);
+        EXPECT_EQ(Logged([&] { lAudio::PlayStream(&out, &imaStream, target, lAudioPlay_Prebuffer); }),
+                  "DX8     : PlayStream: Unsupported stream data (encoding 9)\n");
+        EXPECT_EQ(out, lAudioChannel_Any);
+        for (int i = 0; i < device->ChannelCount(); ++i) {
+            EXPECT_EQ(HandleOfDeviceChannel(i), handles[i]) << i; // no channel taken afresh
+            EXPECT_TRUE(lAudio::ChannelIsPlaying(handles[i])) << i;
+        }
+    }
+}
+
 TEST_F(Channels, PausedAndFinishedChannelsAreFree)
 {
     std::vector<uint32_t> handles;

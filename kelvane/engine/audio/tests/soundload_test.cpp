@@ -1,11 +1,13 @@
 // Sample file loaders: the choice by extension, the format words, and hostile files.
 #include "audiotest.h"
 
-#include "memstream.h"
+#include "memory_stream.h"
 
 #include "kelvane/audio/lsoundload.h"
 
 #include <memory>
+
+using Kelvane_lib::test::MemoryStream;
 
 using namespace Kelvane_lib;
 

@@ -1,7 +1,7 @@
 // Streams on the device (segments, refills, the end of a stream), Ogg Vorbis decoding and the music player.
 #include "audiotest.h"
 
-#include "memstream.h"
+#include "memory_stream.h"
 #include "oggencode.h"
 
 #include "kelvane/audio/lstreamsystem.h"
@@ -12,6 +12,8 @@
 #include <cstring>
 #include <memory>
 #include <unistd.h>
+
+using Kelvane_lib::test::MemoryStream;
 
 using namespace Kelvane_lib;
 
@@ -312,6 +314,31 @@ TEST_F(Streams, TheMusicPlayerLoadsPausedPlaysPausesAndRewinds)
     ASSERT_TRUE(lStreamSystem::Reset());
     EXPECT_EQ(Logged([] { lStreamSystem::Reset(); }), "STREAM  : Reset: Stream system not playing\n");
     EXPECT_EQ(lStreamSystem::GetChannel(), h); // the channel is kept for the next cue
+}
+
+TEST_F(Streams, AResetCueLeavesNothingOnItsChannelThatReadsTheDeletedStream)
+{
+    TempFile cue(EncodeOgg(SineFrames(100, 441, 1, 12000), 1, 44100));
+    Logged([] { lStreamSystem::Init(); });
+    Logged([] { lStreamSystem::Reset(); });
+    const int streaming = TestDevice()->StreamingChannels();
+    Logged([&] { ASSERT_TRUE(lStreamSystem::Load(cue.path.c_str(), true)); });
+    Logged([] { lStreamSystem::Play(); });
+    MixFrames(5000);
+    const uint32_t h = lStreamSystem::GetChannel();
+    ASSERT_TRUE(lStreamSystem::Reset());
+    EXPECT_EQ(lStreamSystem::GetChannel(), h);
+    ASSERT_EQ(ChannelOf(h).m_pStream, nullptr);
+    ASSERT_EQ(TestDevice()->StreamingChannels(), streaming);
+
+    // Whoever still holds the handle may resume it: the refills must not read the deleted stream.
+    lAudio::ChannelResume(h);
+    EXPECT_EQ(Rms(MixFrames(44100), 0), 0.0);
+    EXPECT_FALSE(lAudio::ChannelIsPlaying(h));
+    // The next cue plays on the same channel.
+    Logged([&] { EXPECT_TRUE(lStreamSystem::Load(cue.path.c_str(), true)); });
+    EXPECT_EQ(lStreamSystem::GetChannel(), h);
+    Logged([] { lStreamSystem::Reset(); });
 }
 
 TEST_F(Streams, ALoopedCueNeverFallsSilentAcrossItsSeam)

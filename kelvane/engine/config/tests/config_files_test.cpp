@@ -21,7 +21,7 @@ TEST(ConfigWrite, ExactText)
     config.SetString("Other Section", "empty", "");
     MemoryStream out;
     EXPECT_TRUE(config.Write(&out));
-    EXPECT_EQ(out.Bytes(), "[s]\r\nk=\"v\"\r\nn=\"3\"\r\n[Other Section]\r\nempty=\"\"\r\n");
+    EXPECT_EQ(out.Text(), "[s]\r\nk=\"v\"\r\nn=\"3\"\r\n[Other Section]\r\nempty=\"\"\r\n");
 }
 
 TEST(ConfigWrite, RoundTrip)
@@ -38,7 +38,7 @@ TEST(ConfigWrite, RoundTrip)
     ASSERT_TRUE(config.Write(&out));
 
     lConfigFile back;
-    ASSERT_TRUE(ReadText(back, out.Bytes()));
+    ASSERT_TRUE(ReadText(back, out.Text()));
     EXPECT_EQ(Dump(back), Dump(config));
     EXPECT_STREQ(back.GetString("with blanks", "the key", ""), "  padded value \t");
 }

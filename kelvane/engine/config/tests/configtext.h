@@ -2,9 +2,11 @@
 #pragma once
 
 #include "kelvane/config/lconfigfile.h"
-#include "memstream.h"
+#include "memory_stream.h"
 
 #include <string>
+
+using Kelvane_lib::test::MemoryStream;
 
 inline bool ReadText(Kelvane_lib::lConfigFile& config, const std::string& text)
 {

@@ -4,46 +4,6 @@
 
 namespace Kelvane_lib {
 
-bool lImageCodec_Read(lIOStream* stream, void* buffer, size_t count)
-{
-    auto* p = static_cast<uint8_t*>(buffer);
-    while (count > 0) {
-        const int32_t chunk = count > 0x40000000u ? 0x40000000 : static_cast<int32_t>(count);
-        const int32_t got = stream->Read(p, chunk);
-        if (got != chunk)
-            return false;
-        p += got;
-        count -= static_cast<size_t>(got);
-    }
-    return true;
-}
-
-bool lImageCodec_Write(lIOStream* stream, const void* buffer, size_t count)
-{
-    auto* p = static_cast<const uint8_t*>(buffer);
-    while (count > 0) {
-        const int32_t chunk = count > 0x40000000u ? 0x40000000 : static_cast<int32_t>(count);
-        if (stream->Write(p, chunk) != chunk)
-            return false;
-        p += chunk;
-        count -= static_cast<size_t>(chunk);
-    }
-    return true;
-}
-
-uint64_t lImageCodec_Remaining(lIOStreamSeekable* stream)
-{
-    const int64_t rest = static_cast<int64_t>(stream->GetLength()) - stream->Tell();
-    return rest > 0 ? static_cast<uint64_t>(rest) : 0;
-}
-
-bool lImageCodec_SeekTo(lIOStreamSeekable* stream, int64_t position)
-{
-    if (position < 0 || position > INT32_MAX)
-        return false;
-    return stream->Seek(static_cast<int32_t>(position), lSeek_Begin) == position;
-}
-
 #ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
 // Fuzzing spends its time on the readers' logic, not on clearing and decoding the largest images.
 constexpr uint64_t kMaxPixels = uint64_t(1) << 20;

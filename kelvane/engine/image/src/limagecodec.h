@@ -3,6 +3,7 @@
 #pragma once
 
 #include "kelvane/image/limage.h"
+#include "kelvane/platform/lbytes.h"
 #include "kelvane/platform/liostream.h"
 
 #include <cstddef>
@@ -10,30 +11,24 @@
 
 namespace Kelvane_lib {
 
-inline uint16_t lImageCodec_U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-inline uint32_t lImageCodec_U32(const uint8_t* p)
+// The engine's own field and stream helpers, under the names the codecs use.
+inline uint16_t lImageCodec_U16(const uint8_t* p) { return lBytes_U16(p); }
+inline uint32_t lImageCodec_U32(const uint8_t* p) { return lBytes_U32(p); }
+inline void lImageCodec_PutU16(uint8_t* p, uint32_t v) { lBytes_PutU16(p, v); }
+inline void lImageCodec_PutU32(uint8_t* p, uint32_t v) { lBytes_PutU32(p, v); }
+inline bool lImageCodec_Read(lIOStream* stream, void* buffer, size_t count)
 {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
+    return lIOStream_ReadAll(stream, buffer, count);
 }
-inline void lImageCodec_PutU16(uint8_t* p, uint32_t v)
+inline bool lImageCodec_Write(lIOStream* stream, const void* buffer, size_t count)
 {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
+    return lIOStream_WriteAll(stream, buffer, count);
 }
-inline void lImageCodec_PutU32(uint8_t* p, uint32_t v)
+inline uint64_t lImageCodec_Remaining(lIOStreamSeekable* stream) { return lIOStream_Remaining(stream); }
+inline bool lImageCodec_SeekTo(lIOStreamSeekable* stream, int64_t position)
 {
-    lImageCodec_PutU16(p, v);
-    lImageCodec_PutU16(p + 2, v >> 16);
+    return lIOStream_SeekTo(stream, position);
 }
-
-// True when exactly `count` bytes were moved.
-bool lImageCodec_Read(lIOStream* stream, void* buffer, size_t count);
-bool lImageCodec_Write(lIOStream* stream, const void* buffer, size_t count);
-// Bytes between the stream's position and its end.
-uint64_t lImageCodec_Remaining(lIOStreamSeekable* stream);
-// Seeks to an absolute position; false when the stream does not arrive there.
-bool lImageCodec_SeekTo(lIOStreamSeekable* stream, int64_t position);
 
 // Refuses (with one log line prefixed by the codec's name) sizes of 0, sides above lImage::kMaxSide,
 // more than lImage::kMaxPixels pixels, a data block above lImage::kMaxDataSize, and mip counts above 63.

@@ -1,9 +1,9 @@
 // JPEG through libjpeg (6b interface): engine streams as source and destination, fatal errors logged on
-// the "JPEG" channel and turned into a failed load or save. The library's own memory manager is used: a
-// shared system library does not let its back end be replaced.
+// the "JPEG" channel and turned into a failed load or save, the library's memory from the engine's back end.
 #include "kelvane/image/limagecodecs.h"
 
 #include "limagecodec.h"
+#include "limagejpegmemory.h"
 
 #include "kelvane/platform/llog.h"
 
@@ -128,7 +128,7 @@ bool Decode(LoadState* s)
     s->source.pub.term_source = TermSource;
     s->source.pub.bytes_in_buffer = 0;
     s->source.pub.next_input_byte = nullptr;
-    s->cinfo.mem->max_memory_to_use = 512L << 20;
+    lImageJPEG_SetMemoryLimit(reinterpret_cast<j_common_ptr>(&s->cinfo));
     jpeg_read_header(&s->cinfo, TRUE);
     if (!lImageCodec_CheckSize("lImage_JPEGLoad", s->cinfo.image_width, s->cinfo.image_height, 1,
                                lImageFormat::BGR_888)) {

@@ -1,6 +1,9 @@
 #include "kelvane/image/limagecodecs.h"
 
 #include "codec_testing.h"
+#include "limagejpegmemory.h"
+
+#include "kelvane/platform/lmemory.h"
 
 #include <cstdio>
 
@@ -26,7 +29,7 @@ std::unique_ptr<lImage> Gradient(uint32_t w, uint32_t h, F format)
 }
 
 // Fixtures the engine does not write, made with the library itself.
-std::vector<uint8_t> JpegOf(uint32_t w, uint32_t h, int components, J_COLOR_SPACE space)
+std::vector<uint8_t> JpegOf(uint32_t w, uint32_t h, int components, J_COLOR_SPACE space, bool progressive = false)
 {
     jpeg_compress_struct cinfo;
     jpeg_error_mgr err;
@@ -40,6 +43,8 @@ std::vector<uint8_t> JpegOf(uint32_t w, uint32_t h, int components, J_COLOR_SPAC
     cinfo.input_components = components;
     cinfo.in_color_space = space;
     jpeg_set_defaults(&cinfo);
+    if (progressive)
+        jpeg_simple_progression(&cinfo);
     jpeg_start_compress(&cinfo, TRUE);
     std::vector<uint8_t> row(static_cast<size_t>(w) * components);
     for (uint32_t y = 0; y < h; ++y) {
@@ -160,6 +165,81 @@ TEST(Jpeg, FailedWritesAreFailures)
     testing::internal::CaptureStderr(); // the library's own warnings about cut data
     ExpectPrefixesHandled(lImage_JPEGLoad, JpegOf(8, 8, 3, JCS_RGB), false);
     testing::internal::GetCapturedStderr();
+}
+
+// A progressive file keeps every coefficient of the image at once: the library's large blocks.
+TEST(JpegMemory, LibraryBlocksComeFromTheEngineAllocator)
+{
+    const std::vector<uint8_t> file = JpegOf(96, 64, 3, JCS_RGB, true);
+    std::vector<uint8_t> row(96 * 3);
+    JSAMPROW rows[1] = {row.data()};
+    lMemStats before, open, after;
+    lPlatform_MemStatsGet(&before);
+    jpeg_decompress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_decompress(&cinfo);
+    EXPECT_EQ(cinfo.mem->max_memory_to_use, 0); // no limit unless the caller sets one
+    jpeg_mem_src(&cinfo, file.data(), static_cast<unsigned long>(file.size()));
+    ASSERT_EQ(jpeg_read_header(&cinfo, TRUE), JPEG_HEADER_OK);
+    ASSERT_TRUE(jpeg_start_decompress(&cinfo));
+    while (cinfo.output_scanline < cinfo.output_height)
+        ASSERT_EQ(jpeg_read_scanlines(&cinfo, rows, 1), 1u);
+    lPlatform_MemStatsGet(&open);
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    lPlatform_MemStatsGet(&after);
+    EXPECT_GT(open.liveAllocs, before.liveAllocs);
+    EXPECT_EQ(after.liveAllocs, before.liveAllocs);
+
+    // Through the reader: nothing of the library's stays behind, only what an image of that size holds.
+    lPlatform_MemStatsGet(&before);
+    auto image = LoadJpeg(file);
+    ASSERT_TRUE(image);
+    lPlatform_MemStatsGet(&after);
+    auto same = std::make_unique<lImage>(96, 64, 1, F::BGR_888);
+    lMemStats withSame;
+    lPlatform_MemStatsGet(&withSame);
+    EXPECT_EQ(after.liveAllocs - before.liveAllocs, withSame.liveAllocs - after.liveAllocs);
+}
+
+// The log's text in a fixed buffer: listening allocates nothing while the live count is watched.
+class FixedLog final : public lLogListener {
+public:
+    FixedLog() { lLog_Get()->AddListener(this); }
+    ~FixedLog() override { lLog_Get()->RemoveListener(this); }
+    void Open() override {}
+    void Output(time_t, int, int, const char*, const char* text, bool endsLine) override
+    {
+        std::strncat(m_text, text, sizeof(m_text) - std::strlen(m_text) - 1);
+        if (endsLine)
+            std::strncat(m_text, "\n", sizeof(m_text) - std::strlen(m_text) - 1);
+    }
+    char m_text[256] = {};
+};
+
+TEST(JpegMemory, WholeImageBuffersOverTheLimitFailCleanly)
+{
+    // A small progressive file of five components whose frame header then claims 16384 x 4096 pixels: its
+    // coefficients would take 640 MB.
+    std::vector<uint8_t> file = JpegOf(16, 16, 5, JCS_UNKNOWN, true);
+    static_assert(5ll * 16384 * 4096 * 2 > kJPEGMemoryLimit);
+    size_t frame = 0;
+    while (frame + 9 < file.size() && !(file[frame] == 0xFF && file[frame + 1] == 0xC2))
+        ++frame;
+    ASSERT_LT(frame + 9, file.size());
+    file[frame + 5] = 0x10; // height 4096
+    file[frame + 6] = 0x00;
+    file[frame + 7] = 0x40; // width 16384
+    file[frame + 8] = 0x00;
+    FixedLog log;
+    MemoryStream stream(file);
+    lMemStats before, after;
+    lPlatform_MemStatsGet(&before);
+    EXPECT_EQ(lImage_JPEGLoad(&stream, "memory"), nullptr);
+    lPlatform_MemStatsGet(&after);
+    EXPECT_EQ(after.liveAllocs, before.liveAllocs);
+    EXPECT_STREQ(log.m_text, "  Fatal error! :-\n      Backing store not supported\n");
 }
 
 TEST(Png, RoundTripKeepsAlpha)

@@ -52,8 +52,14 @@ T* AllocArray(size_t n)
     return static_cast<T*>(lPlatform_MemAlloc(n * sizeof(T)));
 }
 
-void ReadTriangles(MeshTriangleCallback callback, void* userData, uint32_t n, TriangleInfo* out)
+// Beyond this (or not a number at all) a corner gives boxes whose centres and sizes the quantisation
+// cannot compute or store: no tree is built over it.
+constexpr float kMaxCoordinate = 1e30f;
+
+// False when a corner lies outside the coordinates a tree can hold.
+bool ReadTriangles(MeshTriangleCallback callback, void* userData, uint32_t n, TriangleInfo* out)
 {
+    bool inside = true;
     for (uint32_t t = 0; t < n; ++t) {
         MeshTriangleVertices v;
         callback(t, v, userData);
@@ -64,8 +70,11 @@ void ReadTriangles(MeshTriangleCallback callback, void* userData, uint32_t n, Tr
             info.hi[i] = Max(a, Max(b, c));
             info.vertexSum[i] = a + b + c;
             info.centroid[i] = info.vertexSum[i] * 0.33333334f;
+            inside = inside && std::fabs(a) <= kMaxCoordinate && std::fabs(b) <= kMaxCoordinate &&
+                     std::fabs(c) <= kMaxCoordinate;
         }
     }
+    return inside;
 }
 
 // Splits one build node by the mean centroid on the axis of largest centroid variance; returns the
@@ -274,7 +283,11 @@ bool MeshAABBTree::Build(MeshTriangleCallback callback, void* userData, uint32_t
     std::memset(pool, 0, poolSize * sizeof(BuildNode));
     for (uint32_t i = 0; i < n; ++i)
         indices[i] = i;
-    ReadTriangles(callback, userData, n, tris);
+    if (!ReadTriangles(callback, userData, n, tris)) {
+        lPrintf("MeshAABBTree::Build: a triangle has a corner that is not a finite point within 1e30\n");
+        release();
+        return false;
+    }
 
     uint32_t depth = 0;
     const uint32_t used = Subdivide(tris, indices, pool, n, depth);

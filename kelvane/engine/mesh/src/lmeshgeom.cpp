@@ -232,7 +232,10 @@ int lMeshGeom::QueryTriangles(TriangleCache& cache, const lmMatrix4& matrix, con
     cache.m_triangleNumbers.Reset();
     if (!m_pTree)
         return -1;
-    MeshQueryResult result;
+    // One list for every query: the racers refill their ground caches all race long, and a new list
+    // would grow on the heap each time.
+    static MeshQueryResult result;
+    result.m_indices.DestroyElements();
     if (!m_pTree->QueryBox(box, result, nullptr, &cache.m_matrix))
         return 0;
     const int found = result.m_indices.Size();
@@ -281,13 +284,16 @@ bool lMeshGeom::LoadTable(lOldArchive& archive)
         TransferHead(archive, s);
         if (archive.IsFailed())
             return false;
-        // Vertices are read with the stored stride and must hold x, y, z; triangles are read as six
-        // bytes each, so their stride can be nothing else; numbering must follow on without gaps.
+        // Vertices are read with the stored stride and must hold x, y, z at float alignment; triangles
+        // are read as six bytes each, so their stride can be nothing else; numbering must follow on
+        // without gaps.
         const uint64_t vertexBytes = uint64_t(s.m_uVertexCount) * s.m_uVertexStride;
         const uint64_t triangleBytes = uint64_t(s.m_uTriangleCount) * kTriangleStride;
         const char* refusal = nullptr;
         if (s.m_uVertexStride < kVertexStride)
             refusal = "lMeshGeom: vertex stride below 12 bytes\n";
+        else if (s.m_uVertexStride % 4 != 0)
+            refusal = "lMeshGeom: vertex stride not a multiple of 4 bytes\n";
         else if (s.m_uTriangleStride != kTriangleStride)
             refusal = "lMeshGeom: triangle stride other than 6 bytes\n";
         else if (s.m_uFirstTriangle != next)

@@ -4,6 +4,7 @@
 #include "mesh_testing.h"
 
 #include <cfloat>
+#include <limits>
 #include <set>
 
 using namespace Kelvane_lib;
@@ -90,6 +91,30 @@ TEST(MeshAABBTree, BuildLogsAndRefusesNothing)
     ASSERT_TRUE(tree.Build(Soup::Callback, &s, s.Count(), 34));
     EXPECT_TRUE(log.Contains("9 nodes created (9 alloced)\n"));
     EXPECT_TRUE(log.Contains("Allocated final tree 4 nodes = 80 bytes\n"));
+}
+
+TEST(MeshAABBTree, CornersThatAreNotFinitePointsAreRefused)
+{
+    // Their boxes have no centre or size the quantisation can compute: NaN became a 16-bit centre.
+    const float kNaN = std::numeric_limits<float>::quiet_NaN(), kInf = std::numeric_limits<float>::infinity();
+    for (const float bad : {kNaN, kInf, -kInf, 2e30f}) {
+        SCOPED_TRACE(bad);
+        Soup s;
+        AddAt(s, 0, 0, 0);
+        AddAt(s, 3, 0, 0);
+        AddAt(s, 5, 1, 0);
+        s.v[size_t(9 + 4)] = bad;
+        MeshAABBTree tree;
+        LogCapture log;
+        EXPECT_FALSE(tree.Build(Soup::Callback, &s, s.Count(), 34));
+        EXPECT_TRUE(log.Contains("MeshAABBTree::Build: a triangle has a corner that is not a finite point within 1e30\n"));
+        EXPECT_EQ(tree.GetNodeCount(), 0u);
+    }
+    Soup far;
+    AddAt(far, -5e29f, 0, 0, 1e29f);
+    AddAt(far, 5e29f, 0, 0, 1e29f);
+    MeshAABBTree tree;
+    EXPECT_TRUE(tree.Build(Soup::Callback, &far, far.Count(), 34));
 }
 
 TEST(MeshAABBTree, CoincidentCentroidsStillGiveACompleteTree)

@@ -7,6 +7,7 @@
 
 #include <cfloat>
 #include <functional>
+#include <limits>
 #include <memory>
 
 using namespace Kelvane_lib;
@@ -42,6 +43,21 @@ const Loose kTriangle({5, 1, 5, 6, 1, 5, 5, 1, 6}, {0, 1, 2});
 lmVector3 Vertex(const float* p)
 {
     return lmVector3(p[0], p[1], p[2]);
+}
+
+// A record of one triangle (as RecordLayout shows it) with its vertex block written again at another
+// stride, padding after each x, y, z.
+std::vector<uint8_t> WithVertexStride(const std::vector<uint8_t>& body, uint32_t stride)
+{
+    const size_t head = 42, vertices = head + 21;
+    std::vector<uint8_t> out(body.begin(), body.begin() + vertices);
+    PutU32(out, head, stride);
+    for (size_t v = 0; v < 3; ++v) {
+        out.insert(out.end(), body.begin() + vertices + 12 * v, body.begin() + vertices + 12 * (v + 1));
+        out.insert(out.end(), stride - 12, 0xAB);
+    }
+    out.insert(out.end(), body.begin() + vertices + 36, body.end());
+    return out;
 }
 
 
@@ -98,6 +114,22 @@ TEST(MeshGeom, CallWithoutDataStillRebuilds)
     ASSERT_NE(mesh.GetTree(), nullptr);
     EXPECT_EQ(mesh.GetTable()->m_uCount, 1u);
     EXPECT_EQ(mesh.GetTree()->GetTriangleCount(), 2u);
+}
+
+TEST(MeshGeom, TrianglesNoTreeCanHoldLeaveTheMeshWithoutOne)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float vertices[9] = {0, 0, 0, 1, 0, 0, nan, nan, nan};
+    const uint16_t triangle[3] = {0, 1, 2};
+    lMeshGeom mesh;
+    LogCapture log;
+    mesh.BuildTree(vertices, 12, 3, triangle, 6, 1, 0, 1, nullptr);
+    EXPECT_EQ(mesh.GetTree(), nullptr);
+    // What is written reads back: a table with a tree over none of it did not.
+    std::unique_ptr<lMeshGeom> loaded(LoadObject<lMeshGeom>(SaveObject(&mesh)));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->GetTree(), nullptr);
+    EXPECT_EQ(loaded->GetTriangleCount(), 1u);
 }
 
 TEST(MeshGeom, FlipHandsOutVerticesReversed)
@@ -280,6 +312,28 @@ TEST(MeshGeom, RecordLayout)
     ASSERT_NE(loaded, nullptr);
     lMeshGeom::TriangleCache cache;
     EXPECT_EQ(loaded->QueryTriangles(cache, Identity(), lmAABox(V(4, 0, 4), V(7, 2, 7))), 1);
+}
+
+TEST(MeshGeom, VertexStridesKeepFloatsAligned)
+{
+    lMeshGeom mesh;
+    kTriangle.AddTo(mesh, 1, 1);
+    const std::vector<uint8_t> body = MeshBody(mesh);
+    ASSERT_EQ(WithVertexStride(body, 12), body);
+    for (uint32_t stride : {13u, 14u, 15u, 16u, 18u, 20u}) {
+        SCOPED_TRACE(stride);
+        LogCapture log;
+        std::unique_ptr<lMeshGeom> loaded(LoadObject<lMeshGeom>(WithBody(WithVertexStride(body, stride))));
+        if (stride % 4 != 0) {
+            EXPECT_EQ(loaded, nullptr);
+            EXPECT_TRUE(log.Contains("lMeshGeom: vertex stride not a multiple of 4 bytes\n"));
+            continue;
+        }
+        ASSERT_NE(loaded, nullptr);
+        lMeshGeom::TriangleCache cache;
+        ASSERT_EQ(loaded->QueryTriangles(cache, Identity(), lmAABox(V(4, 0, 4), V(7, 2, 7))), 1);
+        EXPECT_EQ(cache.m_triangles[0].m_vB.x, 6.0f) << "vertices found at the stored stride";
+    }
 }
 
 TEST(MeshGeom, HostileRecordsAreRefused)

@@ -7,6 +7,50 @@ namespace Kelvane_lib {
 
 lIOStream::~lIOStream() = default;
 
+namespace {
+
+// Calls move (offset, bytes) for pieces that one stream call can take; false at the first short move.
+template <class Move>
+bool MoveAll(size_t count, Move move)
+{
+    constexpr size_t kLargestMove = size_t(1) << 30;
+    for (size_t done = 0; done < count;) {
+        const auto chunk = static_cast<int32_t>(count - done < kLargestMove ? count - done : kLargestMove);
+        if (move(done, chunk) != chunk)
+            return false;
+        done += static_cast<size_t>(chunk);
+    }
+    return true;
+}
+
+} // namespace
+
+bool lIOStream_ReadAll(lIOStream* stream, void* buffer, size_t count)
+{
+    auto* p = static_cast<uint8_t*>(buffer);
+    return MoveAll(count, [&](size_t at, int32_t n) { return stream->Read(p + at, n); });
+}
+
+bool lIOStream_WriteAll(lIOStream* stream, const void* buffer, size_t count)
+{
+    auto* p = static_cast<const uint8_t*>(buffer);
+    return MoveAll(count, [&](size_t at, int32_t n) { return stream->Write(p + at, n); });
+}
+
+uint64_t lIOStream_Remaining(lIOStreamSeekable* stream)
+{
+    const int64_t length = stream->GetLength();
+    const int64_t position = stream->Tell();
+    return position >= 0 && length > position ? static_cast<uint64_t>(length - position) : 0;
+}
+
+bool lIOStream_SeekTo(lIOStreamSeekable* stream, int64_t position)
+{
+    if (position < 0 || position > INT32_MAX)
+        return false;
+    return stream->Seek(static_cast<int32_t>(position), lSeek_Begin) == position;
+}
+
 lFileIOStream::~lFileIOStream()
 {
     if (m_pHandle)

@@ -1,9 +1,14 @@
+#include "kelvane/platform/lbytes.h"
 #include "kelvane/platform/lfileiostream.h"
 #include "tempdir.h"
 
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
 
 using namespace Kelvane_lib;
 
@@ -86,4 +91,68 @@ TEST(FileStream, DestructorsWarnOrClose)
     EXPECT_EQ(CapturedOutput([&] { delete automatic; }), "");
     EXPECT_EQ(OpenDescriptors(), before);
     EXPECT_EQ(dir.Read("d.bin"), "ok");
+}
+
+namespace {
+
+// A stream over bytes in memory whose reports can be made nonsense.
+struct BytesStream : lIOStreamSeekable {
+    explicit BytesStream(int32_t length) : bytes(size_t(length), 0x5A) {}
+    bool CanRead() override { return true; }
+    bool CanWrite() override { return true; }
+    int32_t Read(void* buffer, int32_t count) override
+    {
+        const int32_t n = std::min<int32_t>(count, Length() - position);
+        std::memcpy(buffer, bytes.data() + position, size_t(n));
+        position += n;
+        return n;
+    }
+    int32_t Write(const void*, int32_t count) override { return std::min<int32_t>(count, 3); }
+    int32_t Seek(int32_t offset, int32_t) override { return position = std::clamp(offset, 0, Length()); }
+    int32_t Tell() override { return reported >= -1 ? reported : position; }
+    int32_t GetLength() override { return Length(); }
+    int32_t Length() const { return int32_t(bytes.size()); }
+    std::vector<uint8_t> bytes;
+    int32_t position = 0;
+    int32_t reported = -2; // -2: the true position
+};
+
+} // namespace
+
+TEST(StreamHelpers, ReadsAreWholeAndTheRestIsNeverMoreThanTheStreamHolds)
+{
+    BytesStream s(10);
+    uint8_t buffer[16];
+    EXPECT_TRUE(lIOStream_ReadAll(&s, buffer, 4));
+    EXPECT_EQ(lIOStream_Remaining(&s), 6u);
+    EXPECT_FALSE(lIOStream_ReadAll(&s, buffer, 7)); // six arrive
+    EXPECT_EQ(lIOStream_Remaining(&s), 0u);
+    EXPECT_TRUE(lIOStream_ReadAll(&s, buffer, 0));
+    EXPECT_FALSE(lIOStream_WriteAll(&s, buffer, 4));
+    EXPECT_TRUE(lIOStream_WriteAll(&s, buffer, 3));
+
+    struct Case {
+        int32_t told;
+        uint64_t rest;
+    };
+    for (const Case& c : {Case{3, 7}, Case{10, 0}, Case{12, 0}, Case{-1, 0}}) {
+        s.reported = c.told;
+        EXPECT_EQ(lIOStream_Remaining(&s), c.rest) << c.told;
+    }
+    s.reported = -2;
+    EXPECT_TRUE(lIOStream_SeekTo(&s, 10));
+    EXPECT_FALSE(lIOStream_SeekTo(&s, 11)); // the stream stops at its end
+    EXPECT_FALSE(lIOStream_SeekTo(&s, -1));
+    EXPECT_FALSE(lIOStream_SeekTo(&s, int64_t(1) << 32));
+}
+
+TEST(StreamHelpers, FieldsAreLittleEndianUnlessNamedOtherwise)
+{
+    const uint8_t b[4] = {0x01, 0x82, 0x03, 0xF4};
+    EXPECT_EQ(lBytes_U16(b), 0x8201u);
+    EXPECT_EQ(lBytes_U32(b), 0xF4038201u);
+    EXPECT_EQ(lBytes_U32BE(b), 0x018203F4u);
+    uint8_t out[4] = {};
+    lBytes_PutU32(out, 0xF4038201u);
+    EXPECT_EQ(std::memcmp(out, b, 4), 0);
 }

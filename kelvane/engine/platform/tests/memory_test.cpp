@@ -1,8 +1,12 @@
 #include "kelvane/platform/lmemory.h"
 
+#include "lmemcounters.h"
+
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <string>
 
 using namespace Kelvane_lib;
@@ -51,7 +55,12 @@ TEST(Memory, CountersFollowEachCall)
         {"realloc null, 0", [] { EXPECT_EQ(lPlatform_MemRealloc(nullptr, 0), nullptr); }, {0, 0, 0, 1, 0}},
         {"realloc null allocates", [] { block = lPlatform_MemRealloc(nullptr, 8); }, {1, 0, 0, 1, 0}},
         {"free", [] { lPlatform_MemFree(block); }, {-1, 0, 0, 0, 1}},
-        {"free null", [] { lPlatform_MemFree(nullptr); }, {-1, 0, 0, 0, 1}},
+        {"free null counts nothing", [] { lPlatform_MemFree(nullptr); }, {0, 0, 0, 0, 0}},
+        {"failed alloc is no live block",
+         [] { EXPECT_EQ(lPlatform_MemAlloc(std::numeric_limits<size_t>::max() / 2), nullptr); }, {0, 0, 1, 0, 0}},
+        {"failed realloc from null is no live block",
+         [] { EXPECT_EQ(lPlatform_MemRealloc(nullptr, std::numeric_limits<size_t>::max() / 2), nullptr); },
+         {0, 0, 0, 1, 0}},
     };
     for (const Case& c : cases) {
         const lMemStats before = Stats();
@@ -113,6 +122,30 @@ TEST(Memory, ExhaustedNewThrows)
         std::bad_alloc);
     char* q = Escape(new (std::nothrow) char[size_t(1) << 62]);
     EXPECT_EQ(q, nullptr);
+}
+
+TEST(Memory, CallCountersSaturateInsteadOfOverflowing)
+{
+    constexpr int32_t kMax32 = std::numeric_limits<int32_t>::max();
+    constexpr int64_t kMax64 = std::numeric_limits<int64_t>::max();
+    const auto callEach = [] {
+        for (int i = 0; i < 2; ++i)
+            lPlatform_MemFree(lPlatform_MemRealloc(lPlatform_MemAlloc(8), 16));
+    };
+    const lMemCallCounts saved = lPlatform_MemCallCountsExchange({kMax32 - 1, kMax32 - 1, kMax32 - 1});
+    callEach();
+    const lMemStats past32 = Stats();
+    lPlatform_MemCallCountsExchange({kMax64 - 1, kMax64 - 1, kMax64 - 1});
+    callEach();
+    const lMemStats at64 = Stats();
+    const lMemCallCounts inner = lPlatform_MemCallCountsExchange(saved);
+    for (const lMemStats& s : {past32, at64}) {
+        EXPECT_EQ(s.allocCalls, kMax32);
+        EXPECT_EQ(s.reallocCalls, kMax32);
+        EXPECT_EQ(s.freeCalls, kMax32);
+    }
+    EXPECT_EQ(inner.allocCalls, kMax64);
+    EXPECT_EQ(inner.freeCalls, kMax64);
 }
 
 TEST(Memory, DumpPrintsSummaryOnly)

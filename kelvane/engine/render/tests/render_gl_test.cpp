@@ -1,5 +1,6 @@
 // The render module on the GL device: windowed and full-screen surfaces open, clear and present.
 #include "lrenderpc_state.h"
+#include "cursor_images.h"
 #include "render_test_support.h"
 
 #include "compat/d3d9hooks.h"
@@ -143,3 +144,31 @@ TEST_F(RenderGL, ClosingTheWindowAsksToQuit)
 }
 
 } // namespace
+
+TEST_F(RenderGL, TheDeviceCursorGoesToTheWindowLayer)
+{
+    ASSERT_NE(lRender::SurfaceCreate(GameDesc(true)), nullptr);
+    IDirect3DDevice9* device = lRender::GetDevice();
+    render_test::TestCursors cursors;
+    for (HCURSOR cursor : {cursors.monochrome, cursors.colour}) {
+        ASSERT_EQ(lRender::SetCursorImage(cursor, device), D3D_OK);
+        compat::d3d9::CursorImage image;
+        ASSERT_TRUE(compat::d3d9::GetCursorImage(device, &image));
+        EXPECT_EQ(image.pixels, cursors.expected);
+        // What SDL is asked to make a colour cursor of.
+        const compat::sdl::DeviceCursor& sdl = compat::sdl::GetDeviceCursor();
+        EXPECT_EQ(sdl.width, 8);
+        EXPECT_EQ(sdl.height, 8);
+        EXPECT_EQ(sdl.hotX, 3);
+        EXPECT_EQ(sdl.hotY, 2);
+        EXPECT_EQ(std::vector<D3DCOLOR>(sdl.argb.begin(), sdl.argb.end()), cursors.expected);
+    }
+    device->ShowCursor(TRUE);
+    EXPECT_TRUE(compat::sdl::GetDeviceCursor().shown);
+    // Only a video driver with cursors makes one; the offscreen driver has none.
+    if (compat::sdl::GetDeviceCursor().made) {
+        EXPECT_NE(SDL_GetCursor(), SDL_GetDefaultCursor());
+    }
+    device->ShowCursor(FALSE);
+    EXPECT_FALSE(compat::sdl::GetDeviceCursor().shown);
+}

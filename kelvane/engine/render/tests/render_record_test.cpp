@@ -1,6 +1,7 @@
 // The render module on the recording device: surfaces, formats, the lost-device cycle, the frame and the
 // window procedure, without a display.
 #include "lrenderpc_state.h"
+#include "cursor_images.h"
 #include "render_test_support.h"
 
 #include "compat/d3d9hooks.h"
@@ -382,3 +383,54 @@ TEST_F(RenderModuleDeath, FatalErrorLogsItsText)
 }
 
 } // namespace
+
+TEST_F(RenderModule, MonochromeAndColourCursorsGiveTheSameDeviceCursor)
+{
+    Create(true);
+    IDirect3DDevice9* device = lRender::GetDevice();
+    render_test::TestCursors cursors;
+    for (HCURSOR cursor : {cursors.monochrome, cursors.colour}) {
+        ASSERT_NE(cursor, nullptr);
+        Calls().Clear();
+        ASSERT_EQ(lRender::SetCursorImage(cursor, device), D3D_OK);
+        compat::d3d9::CursorImage image;
+        ASSERT_TRUE(compat::d3d9::GetCursorImage(device, &image));
+        EXPECT_EQ(image.width, 8u);
+        EXPECT_EQ(image.height, 8u);
+        EXPECT_EQ(image.hotX, 3u);
+        EXPECT_EQ(image.hotY, 2u);
+        EXPECT_EQ(image.pixels, cursors.expected);
+        // A scratch surface of the cursor's size, filled, then handed to the device.
+        const auto first = [](const std::string& prefix) {
+            for (size_t i = 0; i < Calls().lines.size(); ++i)
+                if (Calls().lines[i].rfind(prefix, 0) == 0)
+                    return int(i);
+            return -1;
+        };
+        const int created = first("CreateOffscreenPlainSurface(8, 8, 21, 3)");
+        EXPECT_GE(created, 0);
+        EXPECT_GT(first("Surface::LockRect("), created);
+        EXPECT_GT(first("Surface::UnlockRect("), first("Surface::LockRect("));
+        EXPECT_GT(first("SetCursorProperties(3, 2, "), first("Surface::UnlockRect("));
+    }
+    // A cursor without bitmaps makes no surface.
+    Calls().Clear();
+    EXPECT_EQ(lRender::SetCursorImage(nullptr, device), E_FAIL);
+    EXPECT_EQ(Calls().Count("CreateOffscreenPlainSurface"), 0);
+}
+
+TEST_F(RenderModule, TheHardwareCursorFlagPutsTheClassCursorOnTheDeviceInFullScreen)
+{
+    lrSurfaceDesc d = GameDesc(false);
+    d.m_uFlags |= lrSurfaceDesc::kHardwareCursor;
+    ASSERT_NE(lRender::SurfaceCreate(d), nullptr);
+    compat::d3d9::CursorImage image;
+    ASSERT_TRUE(compat::d3d9::GetCursorImage(lRender::GetDevice(), &image));
+    EXPECT_TRUE(image.shown);
+    // The stock arrow: its tip is the hot spot, drawn opaque; its far corner is clear.
+    EXPECT_EQ(image.hotX, 0u);
+    EXPECT_EQ(image.hotY, 0u);
+    ASSERT_EQ(image.pixels.size(), size_t(image.width) * image.height);
+    EXPECT_EQ(image.pixels[0], 0xFF000000u);
+    EXPECT_EQ(image.pixels[image.width - 1], 0u);
+}

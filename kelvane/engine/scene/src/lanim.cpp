@@ -151,13 +151,11 @@ void lAnimNode::Serialize(lOldArchive& archive)
     if (archive.IsLoading()) {
         SetAnimation(nullptr, false);
         lAnimTrack* track = nullptr;
+        // Any other type is a node without animation, and no track bytes follow it.
         if (type == lAnimTrack::kType_Simple)
             track = new lSimpleAnimation;
         else if (type == lAnimTrack::kType_Spline)
             track = new lSplineAnimation;
-        else if (type != lAnimTrack::kType_None && int32_t(type) > 0)
-            // Its record's length is unknown, so nothing after it could be read in step.
-            archive.Fail("lAnimNode: Unknown track type\n");
         if (track) {
             SetAnimation(track, true);
             track->Serialize(archive);

@@ -36,11 +36,15 @@ void BasisWeights(double u, double out[4])
 
 int SampleIntervals(float duration, float rate)
 {
-    const double n = double(duration) * double(rate);
-    if (!std::isfinite(n) || n > double(kMaxSamples)) {
+    // The product of the two f32 values in f32: taken in double it falls just below a whole number for
+    // durations such as 0.35 s at 60 per second, and the last interval would be lost.
+    const float n = duration * rate;
+    if (!std::isfinite(n) || n > float(kMaxSamples)) {
         lPrintf("Animation: %g seconds at %g samples per second is too many samples\n", double(duration), double(rate));
         return -1;
     }
+    if (n < 0.0f)
+        return n > -1.0f ? 0 : -1;
     return int(n); // toward zero
 }
 

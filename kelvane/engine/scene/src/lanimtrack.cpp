@@ -123,10 +123,7 @@ void lSimpleAnimation::SampleMatrix(float t, lmMatrix4& out) const
         out = m_keys[span.m_iFirst].m_mMatrix;
         return;
     }
-    lmAffineParts a, b;
-    Decompose(m_keys[span.m_iFirst].m_mMatrix, a);
-    Decompose(m_keys[span.m_iSecond].m_mMatrix, b);
-    lmComposeAffine(out, BlendParts(a, b, span.m_fFrac));
+    lmComposeAffine(out, BlendParts(KeyParts(span.m_iFirst), KeyParts(span.m_iSecond), span.m_fFrac));
 }
 
 void lSimpleAnimation::SampleTRS(float t, lAnimTRS& out) const
@@ -136,14 +133,30 @@ void lSimpleAnimation::SampleTRS(float t, lAnimTRS& out) const
         out = lAnimTRS();
         return;
     }
-    lmAffineParts a;
-    Decompose(m_keys[span.m_iFirst].m_mMatrix, a);
-    if (span.m_iFirst != span.m_iSecond) {
-        lmAffineParts b;
-        Decompose(m_keys[span.m_iSecond].m_mMatrix, b);
-        a = BlendParts(a, b, span.m_fFrac);
+    if (span.m_iFirst == span.m_iSecond)
+        PartsToTRS(KeyParts(span.m_iFirst), out);
+    else
+        PartsToTRS(BlendParts(KeyParts(span.m_iFirst), KeyParts(span.m_iSecond), span.m_fFrac), out);
+}
+
+lmAffineParts lSimpleAnimation::KeyParts(int key) const
+{
+    const lmMatrix4& M = m_keys[key].m_mMatrix;
+    if (m_decomposed.Size() != m_keys.Size()) {
+        m_decomposed.Reset();
+        if (m_decomposed.AddDefault(m_keys.Size()) < 0) {
+            lmAffineParts parts;
+            Decompose(M, parts);
+            return parts;
+        }
     }
-    PartsToTRS(a, out);
+    DecomposedKey& d = m_decomposed[key];
+    if (!d.m_bValid || std::memcmp(&d.m_mSource, &M, sizeof M) != 0) {
+        Decompose(M, d.m_parts);
+        d.m_mSource = M;
+        d.m_bValid = true;
+    }
+    return d.m_parts;
 }
 
 void lSimpleAnimation::Transform(const lmMatrix4& M, const lmMatrix4& Minv)

@@ -1,15 +1,18 @@
 #include "lscenearchive.h"
 
+#include "kelvane/platform/lbytes.h"
+
 #include <cstring>
 
 namespace Kelvane_lib::scenearchive {
 
 void U32(lOldArchive& archive, uint32_t& value)
 {
-    uint8_t b[4] = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)};
+    uint8_t b[4];
+    lBytes_PutU32(b, value);
     archive.SerializeBytes(b, 4);
     if (archive.IsLoading())
-        value = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+        value = lBytes_U32(b);
 }
 
 void F32(lOldArchive& archive, float& value)

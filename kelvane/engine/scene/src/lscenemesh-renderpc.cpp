@@ -192,8 +192,8 @@ bool MeshDrawShader::Select(lrRenderContext& context)
     block.SetRenderState(D3DRS_FILLMODE, m_uFillMode);
 
     const bool specular = m_bSpecular && m_fSpecularPower > 0.0f;
-    // Every skinned configuration generates the same text, so one key serves every palette size.
-    const uint32_t bones = m_uBoneCount ? 4u : 0u;
+    // The key carries the palette size; object-colour shaders only ask whether there are bones.
+    const uint32_t bones = m_bObjectColour ? (m_uBoneCount ? 4u : 0u) : m_uBoneCount;
     VertexKey key;
     key.m_bVertexColours = m_bVertexColours;
     key.m_bPerPixel = m_bPerPixel;

@@ -41,8 +41,8 @@ const char kColourPair[] = "struct COLOR_PAIR\n"
                            "};\n"
                            "\n";
 
-// The input and output structures and the fixed registers of each stage.
-const char kVertexHeader[] =
+// The input and output structures of each stage, and after COLOR_PAIR its fixed registers.
+const char kVertexStructures[] =
     "struct VS_INPUT\n"
     "{\n"
     "    float4 vPosition : POSITION;\n"
@@ -64,7 +64,9 @@ const char kVertexHeader[] =
     "    float2 vTex3 : TEXCOORD3;\n"
     "    float vFog : FOG;\n"
     "};\n"
-    "\n"
+    "\n";
+
+const char kVertexRegisters[] =
     "float4x4 wvp_matrix : register(c0);\n"
     "float4 mat_ambient_col : register(c4);\n"
     "float4 mat_diffuse_col : register(c5);\n"
@@ -77,20 +79,21 @@ const char kVertexHeader[] =
     "float4 fogparam : register(c25);\n"
     "\n";
 
-const char kPixelHeader[] = "struct PS_INPUT\n"
-                            "{\n"
-                            "    float4 colour : COLOR0;\n"
-                            "    float4 specular : COLOR1;\n"
-                            "    float2 texcoord : TEXCOORD0;\n"
-                            "    float3 normal : TEXCOORD1;\n"
-                            "    float3 worldPos : TEXCOORD2;\n"
-                            "};\n"
-                            "\n"
-                            "float mat_power : register(c0);\n"
-                            "float3 view_pos : register(c1);\n"
-                            "float4 mat_diffuse_col : register(c2);\n"
-                            "sampler base_map : register(s0);\n"
-                            "\n";
+const char kPixelStructures[] = "struct PS_INPUT\n"
+                                "{\n"
+                                "    float4 colour : COLOR0;\n"
+                                "    float4 specular : COLOR1;\n"
+                                "    float2 texcoord : TEXCOORD0;\n"
+                                "    float3 normal : TEXCOORD1;\n"
+                                "    float3 worldPos : TEXCOORD2;\n"
+                                "};\n"
+                                "\n";
+
+const char kPixelRegisters[] = "float mat_power : register(c0);\n"
+                               "float3 view_pos : register(c1);\n"
+                               "float4 mat_diffuse_col : register(c2);\n"
+                               "sampler base_map : register(s0);\n"
+                               "\n";
 
 const char kHarmonicsFunction[] =
     "float3 SphericalHarmonicsEvaluate( float3 normal, float4 shc[7] )\n"
@@ -312,8 +315,9 @@ void MeshDrawShader::VertexShaderText(const VertexKey& key, lShaderText& out, ui
     const uint32_t bones = DeclareLights(out, lights, count, key.m_bSpecular, lMeshRegisters::kFirstLight);
     out.AddF("#define MAX_MATRIX %u\n", lMeshRegisters::kMaxMatrix);
     out.AddF("float4x3 mWorld[MAX_MATRIX] : register(c%u);\n\n", bones);
-    out.Add(kVertexHeader);
+    out.Add(kVertexStructures);
     out.Add(kColourPair);
+    out.Add(kVertexRegisters);
     AddLibrary(out);
     out.Add("VS_OUTPUT main( const VS_INPUT v )\n{\n");
     VertexBody(key, lights, count, out);
@@ -328,8 +332,9 @@ void MeshDrawShader::PixelShaderText(uint32_t points, uint32_t directionals, uin
     LightSlot lights[lMeshRegisters::kMaxLights];
     const int count = LightSlots(points, directionals, spots, lights);
     DeclareLights(out, lights, count, specular, lMeshRegisters::kPixelFirstLight);
-    out.Add(kPixelHeader);
+    out.Add(kPixelStructures);
     out.Add(kColourPair);
+    out.Add(kPixelRegisters);
     AddLibrary(out);
     out.Add("float4 main( const PS_INPUT input ) : COLOR0\n{\n"
             "    float4 textureColour = tex2D( base_map, input.texcoord );\n"

@@ -42,14 +42,21 @@ lmMatrix4& WorldMatrix(Node* node, lmMatrix4& out, const Node* ancestor)
     return out;
 }
 
+// Calls f on the node and every node below it, skipping null entries.
+template <class Node, class F>
+void ForSubtree(Node* node, const F& f)
+{
+    f(node);
+    for (Node* child : node->m_children) {
+        if (child)
+            ForSubtree(child, f);
+    }
+}
+
 template <class Node>
 void MarkSubtreeStale(Node* node)
 {
-    node->m_uFlags |= kStale;
-    for (Node* child : node->m_children) {
-        if (child)
-            MarkSubtreeStale(child);
-    }
+    ForSubtree(node, [](Node* n) { n->m_uFlags |= kStale; });
 }
 
 template <class Node>
@@ -70,8 +77,9 @@ bool BranchDetach(Node* parent, Node* child)
         return false;
     children.Remove(index);
     child->m_parent = nullptr;
-    // The detached branch keeps its own flag bits; its cached world matrices are now wrong.
-    MarkSubtreeStale(child);
+    // The branch takes this node's flags word; marked stale, since its cached world matrices are now wrong.
+    const uint32_t flags = parent->m_uFlags | kStale;
+    ForSubtree(child, [flags](Node* n) { n->m_uFlags = flags; });
     return true;
 }
 

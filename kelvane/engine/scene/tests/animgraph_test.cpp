@@ -1,6 +1,6 @@
 // The blend graph: play modes, segments, cross-fades, outputs.
 #include "kelvane/scene/lanimgraph.h"
-#include "quietlog.h"
+#include "quiet_log.h"
 #include "scene_fixtures.h"
 #include "scene_test_util.h"
 
@@ -172,7 +172,7 @@ TEST(AnimGraphDualSource, CrossFadeWeights)
 
     fade->ReplaceChild(a, b);
     EXPECT_EQ(fade->GetFirst(), b);
-    QuietLog();
+    Kelvane_lib::test::QuietLog();
     fade->ReplaceChild(a, a); // not a child: nothing changes
     EXPECT_EQ(fade->GetFirst(), b);
     EXPECT_EQ(fade->GetDuration(), 100.0f);
@@ -183,7 +183,7 @@ TEST(AnimGraphDualSource, CrossFadeWeights)
 
 TEST(AnimGraphOutput, ApplyWritesPosesIntoTheBoundSceneNodes)
 {
-    QuietLog();
+    Kelvane_lib::test::QuietLog();
     lAnimNode* animation = BuildAnimation(); // Root, Hip (keys), Knee (spline), Foot
     lSceneNull* bound[4];
     int i = 0;

@@ -1,6 +1,6 @@
 // Animation nodes: updates into the scene, matching by name and depth, change of frame, records.
 #include "kelvane/platform/lassert.h"
-#include "quietlog.h"
+#include "quiet_log.h"
 #include "scene_fixtures.h"
 #include "scene_test_util.h"
 
@@ -50,7 +50,7 @@ TEST(AnimNode, UpdateWritesEachBoundSceneNodesWorldMatrix)
 
 TEST(AnimNode, MatchToSceneBindsSameNamesAtTheSameDepth)
 {
-    QuietLog();
+    Kelvane_lib::test::QuietLog();
     lSceneGroup* scene = Make<lSceneGroup>("Root");
     lSceneNode* hip = Attach<lSceneNode>(scene, Make<lSceneBone>("Hip"));
     lSceneNode* hip2 = Attach<lSceneNode>(scene, Make<lSceneBone>("hip"));
@@ -129,6 +129,24 @@ TEST(AnimNode, CloneCopiesTheTreeWithoutTracks)
     delete clone;
     delete original;
     delete bound;
+}
+
+TEST(AnimNode, ADetachedBranchTakesTheParentsFlags)
+{
+    lAnimNode* root = Make<lAnimNode>("root");
+    lAnimNode* a = Attach(root, Make<lAnimNode>("a"));
+    lAnimNode* a1 = Attach(a, Make<lAnimNode>("a1"));
+    root->m_uFlags = 0x24;
+    a->m_uFlags = 0x80;
+    a1->m_uFlags = 0x40;
+    EXPECT_FALSE(root->BranchDetach(a1));
+    EXPECT_EQ(a1->m_uFlags, 0x40u);
+    ASSERT_TRUE(root->BranchDetach(a));
+    EXPECT_EQ(a->m_uFlags, 0x25u);
+    EXPECT_EQ(a1->m_uFlags, 0x25u);
+    EXPECT_TRUE(root->m_children.IsEmpty());
+    delete a;
+    delete root;
 }
 
 TEST(AnimNode, ANodeItsParentDoesNotListRecordsTheAssertAndGoes)

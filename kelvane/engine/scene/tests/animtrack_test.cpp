@@ -1,7 +1,7 @@
 // Track sampling, spline segments, records, and fitting key frames with splines.
 #include "kelvane/math/lmaffine.h"
 #include "kelvane/scene/lanimtrack.h"
-#include "quietlog.h"
+#include "quiet_log.h"
 #include "scene_test_util.h"
 
 #include <cmath>
@@ -196,7 +196,7 @@ lSimpleAnimation Motion()
 
 TEST(SplineFit, FittedTracksFollowTheSourceWithinTolerance)
 {
-    QuietLog();
+    Kelvane_lib::test::QuietLog();
     const lSimpleAnimation source = Motion();
     lSplineAnimation spline;
     spline.Fit(source, 60.0f, 0.001f);
@@ -225,7 +225,7 @@ TEST(SplineFit, FittedTracksFollowTheSourceWithinTolerance)
 
 TEST(SplineFit, ConstantSignalsNeedOneSegment)
 {
-    QuietLog();
+    Kelvane_lib::test::QuietLog();
     const lSimpleAnimation still = Keys({{0.0f, Translation(3, 4, 5)}, {1.0f, Translation(3, 4, 5)}});
     lSplineAnimation spline;
     spline.Fit(still, 60.0f, 0.02f);
@@ -279,7 +279,7 @@ TEST(SplineFit, SplitsFollowTheLargestErrorUnlessItIsNearAnEnd)
 
 TEST(SplineFit, ShortSourcesGiveOneSegmentOfTheFirstSample)
 {
-    QuietLog();
+    Kelvane_lib::test::QuietLog();
     for (float duration : {0.0f, 0.01f, 0.04f}) {
         lSimpleAnimation track = Keys({{0.0f, Translation(1, 2, 3)}});
         if (duration > 0.0f)
@@ -311,9 +311,36 @@ TEST(SplineFit, ToSimpleSamplesAtRunningSums)
         EXPECT_EQ(keys.m_keys[i].m_fTime, t);
 }
 
-TEST(SplineFit, FitThenSampleGivesTheSourceMatrices)
+TEST(SplineFit, DurationsWhoseSampleCountIsWholeKeepTheirLastInterval)
 {
     QuietLog();
+    // In f32, duration x 60 is whole for each of these; in double it is just below for all but 1 s.
+    const float durations[] = {0.35f, 0.7f, 0.9f, 1.0f};
+    for (float d : durations) {
+        lSplineAnimation spline;
+        spline.Fit(Keys({{0.0f, Identity()}, {d, Translation(1, 0, 0)}}), 60.0f, 0.001f);
+        ASSERT_EQ(spline.GetDuration(), d);
+        lSimpleAnimation keys;
+        spline.ToSimple(keys, 60.0f);
+        EXPECT_EQ(keys.m_keys.Size(), int(d * 60.0f) + 1) << d;
+        // A change of frame samples and refits the whole track, so its length stays.
+        for (int op = 0; op < 3; ++op) {
+            lSplineAnimation changed;
+            changed.Fit(Keys({{0.0f, Identity()}, {d, Translation(1, 0, 0)}}), 60.0f, 0.001f);
+            if (op == 0)
+                changed.Transform(Translation(0, 2, 0), Translation(0, -2, 0));
+            else if (op == 1)
+                changed.PreMultiply(Translation(0, 0, 1));
+            else
+                changed.PostMultiply(Translation(0, 0, 1));
+            EXPECT_NEAR(changed.GetDuration(), d, 1e-5f) << d << " " << op;
+        }
+    }
+}
+
+TEST(SplineFit, FitThenSampleGivesTheSourceMatrices)
+{
+    Kelvane_lib::test::QuietLog();
     const lSimpleAnimation source = Motion();
     lSplineAnimation spline;
     spline.Fit(source, 60.0f, 0.001f);
@@ -327,7 +354,7 @@ TEST(SplineFit, FitThenSampleGivesTheSourceMatrices)
 
 TEST(SplineFit, ChangesOfFrameResampleAndRefit)
 {
-    QuietLog();
+    Kelvane_lib::test::QuietLog();
     lSplineAnimation spline;
     spline.Fit(Motion(), 60.0f, 0.001f);
     lSplineAnimation moved;

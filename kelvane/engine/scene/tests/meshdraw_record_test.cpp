@@ -269,6 +269,24 @@ TEST_F(MeshRecord, BonePalettesKeepASlotForEveryBone)
     EXPECT_TRUE(Same(VertexRegister(30), lmVector4(0, 1, 0, 2)));
     EXPECT_TRUE(Same(VertexRegister(31), lmVector4(0, 0, 1, 2))) << "against the mesh's own placement";
     EXPECT_EQ(Calls().Count("SetStreamSource"), 2) << "the weights in stream 1";
+
+    // The shader key carries the palette size, except in object-colour mode, which asks only whether
+    // there are bones.
+    struct Case {
+        uint32_t flags;
+        const char* bones;
+    };
+    for (const Case& c : {Case{O::kSkinning | O::kVertexColoursOnly, "boneCount 2"},
+                          Case{O::kSkinning | O::kHarmonics, "boneCount 2"},
+                          Case{O::kSkinning | O::kObjectColour, "boneCount 4"}}) {
+        MeshDrawShader::ReleaseCaches();
+        log.Clear();
+        options.m_uFlags = c.flags;
+        mesh.RenderOptions(options);
+        const std::vector<std::string> lines = Generated();
+        ASSERT_EQ(lines.size(), 1u) << std::hex << c.flags;
+        EXPECT_NE(lines[0].find(c.bones), std::string::npos) << lines[0];
+    }
 }
 
 TEST_F(MeshRecord, SurfacesThatCannotBeDrawnAreSkipped)

@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 using namespace Kelvane_lib;
 
@@ -89,6 +90,37 @@ TEST(MeshShaders, LightRegistersAndThePaletteFollowTheLayout)
     EXPECT_TRUE(Has(text, "float3 light0_pos : register(c26);\nfloat3 light0_dir : register(c27);\n"
                           "float4 light0_ambient : register(c28);\nfloat4 light0_diffuse : register(c29);\n"
                           "float4 light0_attenrange : register(c30);\nfloat3 light0_spot : register(c31);\n"));
+}
+
+TEST(MeshShaders, TheTextStandsInItsOrder)
+{
+    Key key;
+    key.m_uPointLights = 1;
+    lShaderText pixel;
+    MeshDrawShader::PixelShaderText(1, 0, 0, false, pixel);
+    struct Case {
+        std::string text;
+        std::vector<const char*> parts; // in the order they must appear
+    };
+    const Case cases[] = {
+        {VertexText(key),
+         {"float3 light0_pos : register(c26);", "float4x3 mWorld[MAX_MATRIX]", "struct VS_INPUT", "struct VS_OUTPUT",
+          "struct COLOR_PAIR", "float4x4 wvp_matrix : register(c0);", "float4 fogparam : register(c25);",
+          "float3 SphericalHarmonicsEvaluate(", "VS_OUTPUT main("}},
+        {pixel.CStr(),
+         {"float3 light0_pos : register(c3);", "struct PS_INPUT", "struct COLOR_PAIR",
+          "float mat_power : register(c0);", "sampler base_map : register(s0);", "float3 SphericalHarmonicsEvaluate(",
+          "float4 main("}},
+    };
+    for (const Case& c : cases) {
+        size_t at = 0;
+        for (const char* part : c.parts) {
+            const size_t found = c.text.find(part);
+            ASSERT_NE(found, std::string::npos) << part;
+            EXPECT_GE(found, at) << part << " comes too early";
+            at = found;
+        }
+    }
 }
 
 TEST(MeshShaders, LightsPastTheHundredthAreLeftOut)

@@ -1,6 +1,6 @@
 // Scene archives: every class written and read back, the stored layout, and damaged files.
 #include "archive_bytes.h"
-#include "quietlog.h"
+#include "quiet_log.h"
 #include "scene_fixtures.h"
 #include "scene_test_util.h"
 
@@ -183,7 +183,7 @@ ArchiveBytes Surface(std::vector<uint16_t> indices, uint32_t weights, uint8_t bo
 
 TEST(SceneArchive, DamagedFilesFailCleanly)
 {
-    QuietLog();
+    Kelvane_lib::test::QuietLog();
     lClass* group = lSceneGroup::GetStaticClass();
     struct Case {
         const char* what;
@@ -194,7 +194,7 @@ TEST(SceneArchive, DamagedFilesFailCleanly)
     ArchiveBytes hugeName;
     hugeName.New(group).U32(0x7fffffff);
     ArchiveBytes hugeProperties = ArchiveBytes().New(group).Append(NodeBody("r", Null(), {}, false)).U32(50000000);
-    ArchiveBytes badTrack;
+    ArchiveBytes badTrack; // a node record with track type 7
     badTrack.New(lAnimNode::GetStaticClass()).Str("a").U32(1).Append(Null()).U32(0);
     for (int i = 0; i < 16; ++i)
         badTrack.F32(0.0f);
@@ -212,13 +212,24 @@ TEST(SceneArchive, DamagedFilesFailCleanly)
         {"a weight naming a bone past the palette", MeshWithSurface(Surface({0, 1, 2}, 3, 1, 1))},
         {"a bone reference to an object not read before", MeshWithSurface(Surface({0, 1, 2}, 3, 0, 1, Group("b", Null())))},
         {"a vertex count past the end", MeshWithSurface(ArchiveBytes().U32(4).U32(0).U32(0x10000000))},
-        {"an unknown track type", badTrack},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ArchiveBytes file;
         file.Header().Append(c.root);
         EXPECT_EQ(Load<lObject>(file.bytes), nullptr);
+    }
+
+    // A track type that no track has leaves the node without animation, and reads nothing for it.
+    {
+        ArchiveBytes file;
+        file.Header().Append(badTrack);
+        lAnimNode* loaded = Load<lAnimNode>(file.bytes);
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_EQ(loaded->m_pAnimation, nullptr);
+        EXPECT_EQ(loaded->GetDuration(), 0.0f);
+        EXPECT_STREQ(loaded->m_name.CStr(), "a");
+        delete loaded;
     }
 
     // The same shapes with sound values load.
@@ -239,7 +250,7 @@ TEST(SceneArchive, DamagedFilesFailCleanly)
 
 TEST(SceneArchive, EveryTruncationOfAGoodFileFailsCleanly)
 {
-    QuietLog();
+    Kelvane_lib::test::QuietLog();
     lSceneGroup* scene = BuildScene();
     lAnimNode* animation = BuildAnimation();
     for (lObject* root : {static_cast<lObject*>(scene), static_cast<lObject*>(animation)}) {
@@ -256,7 +267,7 @@ TEST(SceneArchive, EveryTruncationOfAGoodFileFailsCleanly)
 
 TEST(SceneArchive, SavesThatLoadingWouldRefuseFail)
 {
-    QuietLog();
+    Kelvane_lib::test::QuietLog();
     {
         // A subtree below its root would write its parent as a new object.
         lSceneGroup* scene = BuildScene();

@@ -135,7 +135,7 @@ TEST(SceneTree, SetWorldMatrixSolvesForTheLocalMatrix)
     ExpectNear(t.A2->m_mLocal, zero, 0.0f);
 }
 
-TEST(SceneTree, BranchDetachOnlyTakesDirectChildrenAndKeepsTheirFlags)
+TEST(SceneTree, BranchDetachOnlyTakesDirectChildrenAndGivesThemTheParentsFlags)
 {
     SmallTree t;
     EXPECT_FALSE(t.root->BranchDetach(t.A1)); // a grandchild
@@ -149,8 +149,10 @@ TEST(SceneTree, BranchDetachOnlyTakesDirectChildrenAndKeepsTheirFlags)
     EXPECT_EQ(t.A->m_parent, nullptr);
     ASSERT_EQ(t.root->m_children.Size(), 1);
     EXPECT_EQ(t.root->m_children[0], t.B);
-    EXPECT_EQ(t.A->m_uFlags, 0x81u);
-    EXPECT_EQ(t.A1->m_uFlags, 0x41u);
+    for (lSceneNode* n : {t.A, t.A1, t.A2})
+        EXPECT_EQ(n->m_uFlags, 0x11u) << n->m_name.CStr();
+    EXPECT_EQ(t.root->m_uFlags, 0x10u);
+    EXPECT_EQ(t.B->m_uFlags & ~1u, 0u);
     EXPECT_EQ(t.log.events.back(), std::make_pair(2, t.A));
     delete t.A;
 }
@@ -176,6 +178,39 @@ TEST(SceneTree, IteratorWalksPreOrderAndSkipsOrDeletesOnRequest)
         EXPECT_EQ(Walk(t.root, nullptr, "A"), "root A B ");
         EXPECT_EQ(Walk(t.root), "root B ");
     }
+}
+
+// A path deeper than the levels the walk keeps inside the iterator: node i holds node i + 1 and then a
+// leaf; the walk goes down the whole path, comes back up through every leaf, and reports each depth.
+TEST(SceneTree, IteratorWalksPathsDeeperThanItsInlineLevels)
+{
+    constexpr int kDepth = 40;
+    lSceneNode* root = Make<lSceneGroup>("n0");
+    lSceneNode* node = root;
+    for (int i = 0; i + 1 < kDepth; ++i) {
+        lSceneNode* next = Attach<lSceneNode>(node, Make<lSceneGroup>(("n" + std::to_string(i + 1)).c_str()));
+        Attach<lSceneNode>(node, Make<lSceneDummy>(("k" + std::to_string(i)).c_str()));
+        node = next;
+    }
+    std::string expected, visited, depths;
+    for (int i = 0; i < kDepth; ++i)
+        expected += "n" + std::to_string(i) + "@" + std::to_string(i) + " ";
+    for (int i = kDepth - 2; i >= 0; --i)
+        expected += "k" + std::to_string(i) + "@" + std::to_string(i + 1) + " ";
+    for (lSceneNode::Iterator it(root); it.Current(); it.Next())
+        visited += std::string(it.Current()->m_name.CStr()) + "@" + std::to_string(it.Depth()) + " ";
+    EXPECT_EQ(visited, expected);
+
+    // Deleting deep down goes on with what followed the deleted branch.
+    visited.clear();
+    for (lSceneNode::Iterator it(root); it.Current(); it.Next()) {
+        visited += std::string(it.Current()->m_name.CStr()) + " ";
+        it.m_bDeleteCurrent = it.Current()->m_name == "n30";
+    }
+    EXPECT_NE(visited.find("n29 n30 k29 k28 "), std::string::npos) << visited;
+    EXPECT_EQ(visited.find("n31"), std::string::npos);
+    EXPECT_EQ(Walk(root).find("n30"), std::string::npos) << "the branch is gone from the tree";
+    delete root;
 }
 
 TEST(SceneTree, IteratorStepsOverNullChildren)

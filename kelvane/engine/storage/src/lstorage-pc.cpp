@@ -279,6 +279,37 @@ bool lStorage::SaveFile(const char* fileName, const void* data, int32_t size, bo
     }
     if (ok && data && size > 0)
         ok = Write(data, size) == size;
+    return CommitTemporary(temporary, path, ok);
+}
+
+bool lStorage::CopyFile(const char* fromName, const char* toName)
+{
+    lString from, to;
+    if (!SaveFilePath(fromName, from) || !SaveFilePath(toName, to))
+        return false;
+    lPrintfChannel(kChannel, "Performing file copy %s to %s\n", from.CStr(), to.CStr());
+    lPlatformFileHandle* source = lPlatform_FileOpen(from.CStr(), lFileAccess_Read, lFileDisposition_OpenExisting);
+    if (!source) {
+        lPrintfChannel(kChannel, " Couldn't open file %s\n", from.CStr());
+        return false;
+    }
+    const lString temporary = to + lString(".tmp");
+    if (!Open(temporary.CStr(), kAccessWrite | kAccessCreate)) {
+        lPrintfChannel(kChannel, " Couldn't open file %s\n", temporary.CStr());
+        lPlatform_FileClose(source);
+        return false;
+    }
+    const int32_t length = lPlatform_FileLength(source);
+    int32_t copied = 0;
+    char buffer[4096];
+    for (int32_t n; (n = lPlatform_FileRead(source, buffer, sizeof buffer)) > 0 && Write(buffer, n) == n;)
+        copied += n;
+    lPlatform_FileClose(source);
+    return CommitTemporary(temporary, to, copied == length);
+}
+
+bool lStorage::CommitTemporary(const lString& temporary, const lString& path, bool ok)
+{
     if (ok)
         ok = lPlatform_FileFlush(m_curFileHandle);
     Close();

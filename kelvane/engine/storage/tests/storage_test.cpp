@@ -226,6 +226,28 @@ TEST_F(Storage, AFailedSaveKeepsThePreviousOne)
     EXPECT_FALSE(m_dir.Exists(SavePath() + ".tmp"));
 }
 
+TEST_F(Storage, ACopyHasTheSameBytesAndReplacesAnOlderCopy)
+{
+    ASSERT_TRUE(OpenLocation(true));
+    std::string payload;
+    for (int i = 0; i < 10000; ++i) // more than one buffer of the copy
+        payload += static_cast<char>(i * 7);
+    ASSERT_TRUE(Save(payload));
+    const std::string copy = kFolder + "/" + kSave + ".bad";
+    m_dir.Write(copy, "an older copy");
+    EXPECT_TRUE(m_storage.CopyFile(kSave, "Skarn Frenzy.bad"));
+    EXPECT_EQ(m_dir.Read(copy), Framed(payload));
+
+    // A copy that cannot be made leaves the older one.
+    EXPECT_FALSE(m_storage.CopyFile("absent", "Skarn Frenzy.bad"));
+    m_dir.MakeDir(copy + ".tmp");
+    EXPECT_FALSE(m_storage.CopyFile(kSave, "Skarn Frenzy.bad"));
+    ASSERT_EQ(rmdir((m_dir / copy + ".tmp").c_str()), 0);
+    EXPECT_FALSE(m_storage.CopyFile(kSave, "../outside"));
+    EXPECT_EQ(m_dir.Read(copy), Framed(payload));
+    EXPECT_FALSE(m_dir.Exists(copy + ".tmp"));
+}
+
 TEST_F(Storage, FallbackFolderWithoutADocumentsFolder)
 {
     unsetenv("XDG_DATA_HOME");

@@ -42,6 +42,9 @@ public:
     virtual void ChannelPause(uint32_t channel) = 0;
     // Continues a paused or prepared channel with its own loop setting.
     virtual void ChannelResume(uint32_t channel) = 0;
+    // Stops the channel and lets go of its buffer and of the stream it reads, which the caller may then
+    // delete; the handle stays valid for the next sound.
+    virtual void ChannelRelease(uint32_t channel) = 0;
     virtual bool ChannelIsPlaying(uint32_t channel) = 0;
     virtual void ChannelSetVolume(uint32_t channel, float volume) = 0; // 0 to 1
     virtual float ChannelGetVolume(uint32_t channel) = 0;
@@ -81,6 +84,7 @@ public:
     static void ChannelStop(uint32_t channel);
     static void ChannelPause(uint32_t channel);
     static void ChannelResume(uint32_t channel);
+    static void ChannelRelease(uint32_t channel);
     static bool ChannelIsPlaying(uint32_t channel);
     static void ChannelSetVolume(uint32_t channel, float volume);
     static void ChannelSetPan(uint32_t channel, float pan);

@@ -2,6 +2,7 @@
 // (a file, a pack entry, a codec stream).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace Kelvane_lib {
@@ -30,5 +31,14 @@ public:
     virtual int32_t Tell() = 0;
     virtual int32_t GetLength() = 0;
 };
+
+// Readers of files use these, so that every read of a field is checked against what arrived.
+// True only when all count bytes were moved (in pieces that one stream call can take).
+bool lIOStream_ReadAll(lIOStream* stream, void* buffer, size_t count);
+bool lIOStream_WriteAll(lIOStream* stream, const void* buffer, size_t count);
+// Bytes between the position and the end; 0 when the stream reports a position outside itself.
+uint64_t lIOStream_Remaining(lIOStreamSeekable* stream);
+// Seeks to an absolute position; false when the stream does not arrive there.
+bool lIOStream_SeekTo(lIOStreamSeekable* stream, int64_t position);
 
 } // namespace Kelvane_lib

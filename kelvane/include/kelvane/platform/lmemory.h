@@ -1,5 +1,7 @@
 // The counting allocator. Every allocation of the program (global new and delete included) passes
 // through these three calls so the memory overlay and the post-race dump can report live blocks.
+// The counts are kept wider than this record and never overflow; the record shows each one saturated
+// at the limits of its 32 bits. Freeing a null pointer and a failed allocation leave the live count alone.
 #pragma once
 
 #include <cstddef>

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "kelvane/containers/larray.h"
+#include "kelvane/math/lmaffine.h"
 #include "kelvane/math/lmmatrix.h"
 #include "kelvane/math/lmquaternion.h"
 
@@ -67,6 +68,18 @@ public:
     Key& AddKey(float time);
 
     lArray<Key> m_keys; // increasing time
+
+private:
+    // A key's decomposition with the matrix it was made from. Sampling decomposes the same key
+    // matrices frame after frame; a key changed since is simply decomposed again.
+    struct DecomposedKey {
+        lmMatrix4 m_mSource;
+        lmAffineParts m_parts;
+        bool m_bValid = false;
+    };
+    lmAffineParts KeyParts(int key) const;
+
+    mutable lArray<DecomposedKey> m_decomposed;
 };
 
 // One Catmull-Rom segment over [t0, t1]; row c holds the control values P0..P3 of component c.

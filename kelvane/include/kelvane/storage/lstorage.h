@@ -57,6 +57,9 @@ public:
     // Writes a new file beside the old one and puts it in its place once all of it is on disk, so a
     // failed save leaves the previous file as it was.
     bool SaveFile(const char* fileName, const void* data, int32_t size, bool checksum);
+    // A byte-for-byte copy of one file of the open location under another name, which it replaces
+    // once the copy is whole. False when the source cannot be read or the copy not written.
+    bool CopyFile(const char* fromName, const char* toName);
 
     // Steps of the file operations, on the one open file.
     bool Open(const char* path, int32_t access);
@@ -68,6 +71,9 @@ private:
     bool ResolveFolder(const char* locationID, lString& folder) const;
     // The full path of a file of the open location; false without a location or for a refused name.
     bool SaveFilePath(const char* fileName, lString& path) const;
+    // Ends a write to the temporary file that the one open file is: on disk, closed, and in the place
+    // of path, or deleted when ok is false or any of that fails.
+    bool CommitTemporary(const lString& temporary, const lString& path, bool ok);
 
     int32_t m_currentIdx = -1;
     bool m_bLocationOpen = false;

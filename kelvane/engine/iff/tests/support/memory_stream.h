@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace Kelvane_lib::test {
@@ -18,6 +19,7 @@ public:
     {
     }
     explicit MemoryStream(std::vector<uint8_t> bytes) : m_bytes(std::move(bytes)) {}
+    explicit MemoryStream(const std::string& bytes) : m_bytes(bytes.begin(), bytes.end()) {}
 
     bool CanRead() override { return m_bCanRead; }
     bool CanWrite() override { return m_bCanWrite; }
@@ -60,6 +62,7 @@ public:
     int32_t GetLength() override { return int32_t(m_bytes.size()); }
 
     const std::vector<uint8_t>& Bytes() const { return m_bytes; }
+    std::string Text() const { return std::string(m_bytes.begin(), m_bytes.end()); }
 
     bool m_bCanRead = true;
     bool m_bCanWrite = true;

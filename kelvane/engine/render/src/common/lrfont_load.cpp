@@ -4,6 +4,7 @@
 #include "kelvane/render/lrfont.h"
 
 #include "kelvane/iff/liff.h"
+#include "kelvane/platform/lbytes.h"
 #include "kelvane/platform/llog.h"
 
 #include <cmath>
@@ -36,7 +37,7 @@ uint32_t ReadU32(lIFFContext& form)
 {
     uint8_t b[4];
     Check(lIFF_ChunkRead(&form, b, 4));
-    return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+    return lBytes_U32(b);
 }
 
 float ReadF32(lIFFContext& form)

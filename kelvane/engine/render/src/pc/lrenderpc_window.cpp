@@ -1,4 +1,4 @@
-// The window procedure of the render windows, the keyboard guard of full screen and the device cursor.
+// The window procedure of the render windows and the keyboard guard of full screen.
 #include "lrenderpc_state.h"
 
 namespace Kelvane_lib {
@@ -185,15 +185,6 @@ LRESULT CALLBACK lRender::KeyboardHook(int code, WPARAM wParam, LPARAM lParam)
             return 1; // the Windows keys would throw the player out of full screen
     }
     return CallNextHookEx(Module().m_hKeyboardHook, code, wParam, lParam);
-}
-
-HRESULT lRender::SetCursorImage(HCURSOR cursor, IDirect3DDevice9* device)
-{
-    // The cursors here are stock cursors without mask or colour bitmaps, so there is no image to copy
-    // into the device cursor: the step that reads the bitmaps fails, as it does for a cursor without them.
-    (void)cursor;
-    (void)device;
-    return E_FAIL;
 }
 
 } // namespace Kelvane_lib

@@ -209,7 +209,12 @@ void lMeshGeom::BuildTree(const void* vertices, uint32_t vertexStride, uint32_t 
             unsigned(reinterpret_cast<uintptr_t>(this)), int(V), int(T), int(vertexBytes), int(triangleBytes),
             int(vertexBytes + triangleBytes));
     m_pTree = new MeshAABBTree;
-    m_pTree->Build(meshCallback, m_pTable, T, 34);
+    // A tree that could not be built over the triangles (none, or corners it cannot hold) is not
+    // kept: a record would pair the table with a tree that covers none of it.
+    if (!m_pTree->Build(meshCallback, m_pTable, T, 34) && T > 0) {
+        delete m_pTree;
+        m_pTree = nullptr;
+    }
 }
 
 void lMeshGeom::GetTriangle(uint32_t g, const lmMatrix4& matrix, lmTri<float>& out) const

@@ -169,7 +169,8 @@ void lPhysicsJointGroup::Empty()
             delete joint;
         joint = nullptr;
     }
-    m_joints.Clear();
+    // The store keeps its size: a step empties the group every frame and fills it again.
+    m_joints.DestroyElements();
     m_pBlock = nullptr;
     m_nUsed = 0;
 }

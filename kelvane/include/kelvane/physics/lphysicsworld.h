@@ -28,8 +28,8 @@ public:
 
     // false when the store could not grow; the joint is then not in the group.
     bool Add(lPhysicsJoint* joint);
-    // Detaches, unlinks and ends every joint (those of the blocks in place, the others by delete), then
-    // frees the store; the blocks stay for the next joints.
+    // Detaches, unlinks and ends every joint (those of the blocks in place, the others by delete); the
+    // store and the blocks stay for the next joints.
     void Empty();
     int Size() const { return m_joints.Size(); }
     lPhysicsJoint* operator[](int i) const { return m_joints[i]; }

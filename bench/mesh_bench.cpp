@@ -283,9 +283,40 @@ void Sphere_ODE(benchmark::State& state)
     });
 }
 
+// Contacts of the box against each candidate triangle alone, summed: what the box collider finds before
+// it merges contacts of neighbouring triangles that share a place and a normal (which ODE's trimesh
+// does not), so that the two sides' counts can be set side by side.
+double ContactsPerTriangle(const std::vector<Query>& boxes)
+{
+    std::unique_ptr<lMeshGeom> mesh(test::BuildMesh(TheTerrain()));
+    lmMatrix4 identity;
+    lmMatrix4::Identity(identity);
+    int64_t contacts = 0;
+    for (const Query& q : boxes) {
+        lmBoxGeom box;
+        box.m_vSides = lmVector3(q.size[0], q.size[1], q.size[2]);
+        const lmVector3 half(q.size[0] / 2, q.size[1] / 2, q.size[2] / 2);
+        MeshQueryResult found;
+        mesh->GetTree()->QueryBox(lmAABox(lmVector3(-half.x, -half.y, -half.z), half), found, &q.pose, nullptr);
+        for (const uint32_t t : found.m_indices) {
+            lmTri<float> tri;
+            mesh->GetTriangle(t, identity, tri);
+            const float vertices[9] = {tri.m_vA.x, tri.m_vA.y, tri.m_vA.z, tri.m_vB.x, tri.m_vB.y,
+                                       tri.m_vB.z, tri.m_vC.x, tri.m_vC.y, tri.m_vC.z};
+            const uint16_t indices[3] = {0, 1, 2};
+            lMeshGeom one(nullptr);
+            one.BuildTree(vertices, 12, 3, indices, 6, 1, 0, 1, nullptr);
+            lmGeomContactList list;
+            contacts += lmGeom::Collide(list, &one, identity, &box, q.pose, nullptr, nullptr);
+        }
+    }
+    return double(contacts) / double(boxes.size());
+}
+
 void Box_Kelvane(benchmark::State& state)
 {
     RunOurs<lmBoxGeom>(state, Boxes(), [](lmBoxGeom& b, const Query& q) { b.m_vSides = lmVector3(q.size[0], q.size[1], q.size[2]); });
+    state.counters["contacts_per_triangle"] = ContactsPerTriangle(Boxes());
 }
 
 void Box_ODE(benchmark::State& state)

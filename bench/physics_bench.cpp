@@ -11,9 +11,10 @@
 #include <benchmark/benchmark.h>
 #include <ode/ode.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <string>
 #include <vector>
@@ -27,7 +28,14 @@ constexpr int kIterations = 12;
 constexpr float kRelax = 1.3f;
 constexpr int kMaxContactsPerPair = 4;
 
-using Clock = std::chrono::steady_clock;
+// The timed parts are short and the machine is shared: the thread's own processor time leaves out the
+// time other processes took the processor away.
+double ThreadSeconds()
+{
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
 
 struct BoxSpec {
     float x, y, z;
@@ -88,22 +96,32 @@ SceneSpec MakeScene(SceneKind kind)
 void ToOdeRotation(const BoxSpec& b, dMatrix3 R) { dRFromAxisAndAngle(R, b.ax, b.ay, b.az, b.angle); }
 
 // The collision side: one ODE space of static geometry, shared, and one of dynamic boxes per world.
+// The spaces hand pairs over in an order that depends on where the geometries sit in memory, so the
+// contacts are put in the order the geometries were made: every run of a scene then sees the same
+// contacts in the same order, whatever else the process did before.
 struct Collision {
     dSpaceID statics = nullptr;
     dSpaceID dynamics = nullptr;
     std::vector<dContactGeom> contacts;
     std::vector<std::pair<dGeomID, dGeomID>> pairs;
+    std::map<dGeomID, int> made;  // geometry -> the order it was made in
+    std::vector<std::pair<std::pair<int, int>, int>> keys;  // ((made a, made b), contact index)
 
     void Build(const SceneSpec& s)
     {
         statics = dHashSpaceCreate(nullptr);
         dynamics = dHashSpaceCreate(nullptr);
         if (s.ground.empty())
-            dCreatePlane(statics, 0, 1, 0, 0);
+            Made(dCreatePlane(statics, 0, 1, 0, 0));
         for (const BoxSpec& g : s.ground) {
-            dGeomID geom = dCreateBox(statics, g.sx, g.sy, g.sz);
+            dGeomID geom = Made(dCreateBox(statics, g.sx, g.sy, g.sz));
             dGeomSetPosition(geom, g.x, g.y, g.z);
         }
+    }
+    dGeomID Made(dGeomID g)
+    {
+        made.emplace(g, int(made.size()));
+        return g;
     }
     void Destroy()
     {
@@ -113,6 +131,8 @@ struct Collision {
     static void Near(void* data, dGeomID a, dGeomID b)
     {
         Collision& c = *static_cast<Collision*>(data);
+        if (c.made[a] > c.made[b])
+            std::swap(a, b);
         dContactGeom found[kMaxContactsPerPair];
         const int n = dCollide(a, b, kMaxContactsPerPair, found, sizeof(dContactGeom));
         for (int i = 0; i < n; ++i) {
@@ -126,6 +146,19 @@ struct Collision {
         pairs.clear();
         dSpaceCollide(dynamics, this, &Near);
         dSpaceCollide2(reinterpret_cast<dGeomID>(dynamics), reinterpret_cast<dGeomID>(statics), this, &Near);
+        // Stable within a pair: dCollide's own order.
+        keys.clear();
+        for (size_t i = 0; i < pairs.size(); ++i)
+            keys.push_back({{made[pairs[i].first], made[pairs[i].second]}, int(i)});
+        std::stable_sort(keys.begin(), keys.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+        std::vector<dContactGeom> sortedContacts;
+        std::vector<std::pair<dGeomID, dGeomID>> sortedPairs;
+        for (const auto& k : keys) {
+            sortedContacts.push_back(contacts[size_t(k.second)]);
+            sortedPairs.push_back(pairs[size_t(k.second)]);
+        }
+        contacts.swap(sortedContacts);
+        pairs.swap(sortedPairs);
     }
 };
 
@@ -170,7 +203,7 @@ RunResult RunOde(const SceneSpec& s)
         dMatrix3 R;
         ToOdeRotation(b, R);
         dBodySetRotation(body, R);
-        dGeomID geom = dCreateBox(col.dynamics, b.sx, b.sy, b.sz);
+        dGeomID geom = col.Made(dCreateBox(col.dynamics, b.sx, b.sy, b.sz));
         dGeomSetBody(geom, body);
         bodies.push_back(body);
     }
@@ -190,7 +223,7 @@ RunResult RunOde(const SceneSpec& s)
             if (DriveForce(heading, vel, f))
                 dBodyAddForce(bodies[i], f[0], f[1], f[2]);
         }
-        const Clock::time_point t0 = Clock::now();
+        const double t0 = ThreadSeconds();
         for (size_t i = 0; i < col.contacts.size(); ++i) {
             dContact c{};
             c.geom = col.contacts[i];
@@ -212,7 +245,7 @@ RunResult RunOde(const SceneSpec& s)
         }
         dWorldQuickStep(world, kStep);
         dJointGroupEmpty(group);
-        seconds += std::chrono::duration<double>(Clock::now() - t0).count();
+        seconds += ThreadSeconds() - t0;
     }
     col.Destroy();
     dJointGroupDestroy(group);
@@ -250,7 +283,7 @@ RunResult RunOurs(const SceneSpec& s)
         M[3][1] = b.y;
         M[3][2] = b.z;
         body->SetTransform(M);
-        dGeomID geom = dCreateBox(col.dynamics, b.sx, b.sy, b.sz);
+        dGeomID geom = col.Made(dCreateBox(col.dynamics, b.sx, b.sy, b.sz));
         dGeomSetData(geom, body);
         bodies.push_back(body);
         geoms.push_back(geom);
@@ -281,7 +314,7 @@ RunResult RunOurs(const SceneSpec& s)
             if (DriveForce(heading, vel, f))
                 bodies[i]->AddForce(lmVector3(f[0], f[1], f[2]));
         }
-        const Clock::time_point t0 = Clock::now();
+        const double t0 = ThreadSeconds();
         for (size_t i = 0; i < col.contacts.size(); ++i) {
             const dContactGeom& g = col.contacts[i];
             lmGeomContactPoint point;
@@ -299,7 +332,7 @@ RunResult RunOurs(const SceneSpec& s)
             j->Attach(bodyOf(col.pairs[i].first), bodyOf(col.pairs[i].second));
         }
         world.Step(kStep, kIterations, kRelax);
-        seconds += std::chrono::duration<double>(Clock::now() - t0).count();
+        seconds += ThreadSeconds() - t0;
     }
     col.Destroy();
     return {seconds / s.steps, double(contacts) / s.steps};

@@ -1,8 +1,7 @@
 // Capsule against capsule, box, sphere, plane and ray. A capsule is its segment swept by its radius, so
 // most pairs reduce to closest points and the sphere pair rule.
 #include "kelvane/math/lmgeomroutines.h"
-
-#include "lmgeomvec.h"
+#include "kelvane/math/lmvectorops.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -11,7 +10,7 @@
 
 namespace Kelvane_lib {
 
-using namespace geomvec;
+using namespace lmVectorOps;
 
 namespace {
 

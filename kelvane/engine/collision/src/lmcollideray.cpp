@@ -1,13 +1,12 @@
 // Ray against box (slabs) and plane.
 #include "kelvane/math/lmgeomroutines.h"
-
-#include "lmgeomvec.h"
+#include "kelvane/math/lmvectorops.h"
 
 #include <cfloat>
 
 namespace Kelvane_lib {
 
-using namespace geomvec;
+using namespace lmVectorOps;
 
 int lmCollideRayBox(lmGeomContactList& list, const lmRay& ray, const lmBoxDesc& box)
 {

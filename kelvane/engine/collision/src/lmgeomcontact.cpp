@@ -12,12 +12,6 @@ lmGeomContactList::~lmGeomContactList()
     m_contacts.Reset();
 }
 
-void lmGeomContactList::Reset()
-{
-    m_contacts.Reset();
-    m_nDropped = 0;
-}
-
 int lmGeomContactList::Room(int n)
 {
     if (n <= 0)
@@ -32,29 +26,10 @@ int lmGeomContactList::Room(int n)
     return room;
 }
 
-lmGeomContactPoint* lmGeomContactList::AddContact()
+lmGeomContactPoint* lmGeomContactList::Refuse(int n)
 {
-    if (Room(1) == 0)
-        return nullptr;
-    const int index = m_contacts.AddDefault(1);
-    return index < 0 ? nullptr : &m_contacts[index];
-}
-
-lmGeomContactPoint* lmGeomContactList::AddContact(const lmVector3& position, const lmVector3& normal,
-                                                 float depth)
-{
-    // x - x is 0 for every finite x and NaN for infinities and NaNs.
-    const float probe = (position.x - position.x) + (position.y - position.y) + (position.z - position.z) +
-                        (normal.x - normal.x) + (normal.y - normal.y) + (normal.z - normal.z) + (depth - depth);
-    if (!(probe == 0) || !(normal.LengthSquared() > 1e-12f))
-        return nullptr;
-    lmGeomContactPoint* point = AddContact();
-    if (point) {
-        point->m_vPosition = position;
-        point->m_vNormal = normal;
-        point->m_fDepth = depth;
-    }
-    return point;
+    Room(n);
+    return nullptr;
 }
 
 int lmGeomContactList::AddDefault(int n)

@@ -1,11 +1,14 @@
 // Box-box and sphere-box on random poses (fixed seed) against brute-force checks in double precision.
+#include "kelvane/math/lmboxgeom.h"
 #include "kelvane/math/lmgeomroutines.h"
+#include "kelvane/math/lmspheregeom.h"
 
 #include "geom_testing.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 
@@ -261,4 +264,51 @@ TEST(RoutinesRandom, DegenerateShapesNeverGiveUnusableNormals)
         contacts += list.Size();
     }
     EXPECT_GT(contacts, 10000);
+}
+
+// The box-box and sphere-box colliders read the shapes straight from their transforms instead of
+// placing them first: on any pose they must give, bit for bit, what the routines give on the placed
+// shapes.
+TEST(RoutinesRandom, CollidersAgreeWithTheirRoutines)
+{
+    lmGeom::InitCollision();
+    Poser poser;
+    lmBoxGeom boxA, boxB;
+    lmSphereGeom sphere;
+    const auto same = [](const lmGeomContactList& a, const lmGeomContactList& b) {
+        if (a.Size() != b.Size())
+            return false;
+        for (int i = 0; i < a.Size(); ++i) {
+            const float x[7] = {a[i].m_vPosition.x, a[i].m_vPosition.y, a[i].m_vPosition.z, a[i].m_vNormal.x,
+                                a[i].m_vNormal.y, a[i].m_vNormal.z, a[i].m_fDepth};
+            const float y[7] = {b[i].m_vPosition.x, b[i].m_vPosition.y, b[i].m_vPosition.z, b[i].m_vNormal.x,
+                                b[i].m_vNormal.y, b[i].m_vNormal.z, b[i].m_fDepth};
+            if (std::memcmp(x, y, sizeof(x)) != 0)
+                return false;
+        }
+        return true;
+    };
+    int touching = 0;
+    for (int trial = 0; trial < 3000; ++trial) {
+        SCOPED_TRACE(trial);
+        // Every third pair shares its axes, as stacked boxes do.
+        const lmMatrix4 ma = trial % 3 ? poser.RandomPose(0.3f) : Translation(0, poser.Uniform(-1, 1), 0);
+        const lmMatrix4 mb = trial % 3 ? poser.RandomPose(1.5f) : Translation(poser.Uniform(-0.5f, 0.5f), 0, 0);
+        boxA.m_vSides = poser.RandomSides();
+        boxB.m_vSides = poser.RandomSides();
+        sphere.m_fRadius = poser.Uniform(0.1f, 1);
+
+        lmGeomContactList collider, routine;
+        lmGeom::Collide(collider, &boxA, ma, &boxB, mb, nullptr, nullptr);
+        lmCollideBoxBox(routine, lmPlaceBox(boxA.m_vSides, ma), lmPlaceBox(boxB.m_vSides, mb));
+        ASSERT_TRUE(same(collider, routine)) << "box-box";
+        touching += collider.Size() > 0;
+
+        collider.Reset();
+        routine.Reset();
+        lmGeom::Collide(collider, &sphere, ma, &boxB, mb, nullptr, nullptr);
+        lmCollideSphereBox(routine, lmPlaceSphere(sphere.m_fRadius, ma), lmPlaceBox(boxB.m_vSides, mb));
+        ASSERT_TRUE(same(collider, routine)) << "sphere-box";
+    }
+    EXPECT_GT(touching, 500);
 }

@@ -1,6 +1,5 @@
 #include "kelvane/math/lmmatrix.h"
 
-#include <cmath>
 
 namespace Kelvane_lib {
 
@@ -17,18 +16,6 @@ void MulRows3(lmVector3& out, const lmVector3& v, const Mat& M)
 }
 
 } // namespace
-
-float lmVector3::Normalise()
-{
-    const float length = std::sqrt(LengthSquared());
-    if (length == 0.0f)
-        return 0.0f;
-    const float inv = 1.0f / length;
-    x *= inv;
-    y *= inv;
-    z *= inv;
-    return length;
-}
 
 void lmVector3::TransformBy(const lmMatrix4& M)
 {

@@ -1,11 +1,10 @@
 // Building, quantising and archiving the mesh AABB tree. The queries are in aabbtree_query.cpp.
 #include "kelvane/mesh/aabbtree.h"
 
+#include "kelvane/math/lmvectorops.h"
 #include "kelvane/object/loldarchive.h"
 #include "kelvane/platform/llog.h"
 #include "kelvane/platform/lmemory.h"
-
-#include "meshvec.h"
 
 #include <cfloat>
 #include <cmath>
@@ -16,8 +15,8 @@ namespace Kelvane_lib {
 
 namespace {
 
-using meshvec::Max;
-using meshvec::Min;
+using lmVectorOps::Max;
+using lmVectorOps::Min;
 
 MeshAABBTree::DrawBoxHook g_pfnDrawBox = nullptr;
 

@@ -23,16 +23,16 @@ constexpr int kLocalStack = 256;
 // Node tests run once per node visited; the walk must not pay a call for each.
 #define KL_NODE_TEST __attribute__((always_inline)) NodeResult
 
-using meshvec::Abs;
-using meshvec::Any3;
-using meshvec::Load;
-using meshvec::Positive;
-using meshvec::Splat;
-using meshvec::Sum3;
-using meshvec::Vec4;
-using meshvec::Vector;
-using meshvec::YZX;
-using meshvec::ZXY;
+using lmVec4::Abs;
+using lmVec4::Any3;
+using lmVec4::Load;
+using lmVec4::Positive;
+using lmVec4::Splat;
+using lmVec4::Sum3;
+using lmVec4::Vec4;
+using lmVectorOps::Vector3;
+using lmVec4::YZX;
+using lmVec4::ZXY;
 
 // The inverse of a rotation-plus-translation, or identity without a mesh matrix.
 lmMatrix4 InverseOrIdentity(const lmMatrix4* mesh)
@@ -75,8 +75,8 @@ struct SphereQuery {
 
     bool Triangle(const MeshTriangleVertices& v, uint32_t) const
     {
-        return lmSphereTouchesTriangle(centre, r2, Vector(v.m_pVertex[0]), Vector(v.m_pVertex[1]),
-                                       Vector(v.m_pVertex[2]));
+        return lmSphereTouchesTriangle(centre, r2, Vector3(v.m_pVertex[0]), Vector3(v.m_pVertex[1]),
+                                       Vector3(v.m_pVertex[2]));
     }
 };
 
@@ -165,7 +165,7 @@ struct PlanesQuery {
             const lmPlane3f& p = planes[__builtin_ctz(bits)];
             bool allOutside = true;
             for (int k = 0; k < 3 && allOutside; ++k)
-                allOutside = p.m_vNormal.Dot(Vector(v.m_pVertex[k])) + p.m_fD > 0;
+                allOutside = p.m_vNormal.Dot(Vector3(v.m_pVertex[k])) + p.m_fD > 0;
             if (allOutside)
                 return false;
         }
@@ -218,7 +218,7 @@ struct RayQuery {
     // The triangle's hit and its distance along the ray.
     bool Hit(const MeshTriangleVertices& v, float& t) const
     {
-        const lmTri<float> tri(Vector(v.m_pVertex[0]), Vector(v.m_pVertex[1]), Vector(v.m_pVertex[2]));
+        const lmTri<float> tri(Vector3(v.m_pVertex[0]), Vector3(v.m_pVertex[1]), Vector3(v.m_pVertex[2]));
         float u, w;
         if (!lmTri<float>::IntersectRay(ray, tri, t, u, w))
             return false;
@@ -251,8 +251,8 @@ struct CapsuleQuery {
     bool Triangle(const MeshTriangleVertices& v, uint32_t) const
     {
         float u, s, t;
-        return lmSegmentTriangleDistanceSq(p0, p1, Vector(v.m_pVertex[0]), Vector(v.m_pVertex[1]),
-                                           Vector(v.m_pVertex[2]), u, s, t) < r2;
+        return lmSegmentTriangleDistanceSq(p0, p1, Vector3(v.m_pVertex[0]), Vector3(v.m_pVertex[1]),
+                                           Vector3(v.m_pVertex[2]), u, s, t) < r2;
     }
 };
 

@@ -13,14 +13,9 @@
 
 namespace Kelvane_lib {
 
-namespace {
+using namespace lmVectorOps;
 
-using meshvec::Add;
-using meshvec::Cross;
-using meshvec::Max;
-using meshvec::Min;
-using meshvec::Mul;
-using meshvec::Sub;
+namespace {
 
 // Scaled by the largest component first, so tiny and huge vectors keep their direction; zero gives x.
 lmVector3 RobustUnit(const lmVector3& v)
@@ -28,8 +23,8 @@ lmVector3 RobustUnit(const lmVector3& v)
     const float m = Max(std::fabs(v.x), Max(std::fabs(v.y), std::fabs(v.z)));
     if (m == 0)
         return lmVector3(1, 0, 0);
-    const lmVector3 s = Mul(v, 1 / m);
-    return Mul(s, 1 / std::sqrt(s.LengthSquared()));
+    const lmVector3 s = v * (1 / m);
+    return s * (1 / std::sqrt(s.LengthSquared()));
 }
 
 // Enough for a quadrilateral clipped by four planes or a triangle by five.
@@ -51,7 +46,7 @@ void Clip(Polygon& poly, const lmVector3& u, float o)
         if (da >= 0 && out.n < kMaxPolygon)
             out.p[out.n++] = a;
         if (((da > 0 && db < 0) || (da < 0 && db > 0)) && out.n < kMaxPolygon)
-            out.p[out.n++] = Sub(a, Mul(Sub(a, b), da / (da - db)));
+            out.p[out.n++] = a - (a - b) * (da / (da - db));
     }
     poly = out;
 }
@@ -87,7 +82,7 @@ struct BoxCollision {
             return true;
         const float len = std::sqrt(N.LengthSquared());
         if (len > 0)
-            Candidate(1, depth / len, Mul(N, -1 / len));
+            Candidate(1, depth / len, N * (-1 / len));
         return false;
     }
 
@@ -100,7 +95,7 @@ struct BoxCollision {
         if (dmin < 0 || dmax < 0)
             return true;
         if (dmin > dmax)
-            Candidate(2 + i, dmax, Mul(L, -1));
+            Candidate(2 + i, dmax, -L);
         else
             Candidate(2 + i, dmin, L);
         return false;
@@ -120,21 +115,21 @@ struct BoxCollision {
         lmVector3 normal = L;
         if (dmin > dmax) {
             depth = dmax;
-            normal = Mul(L, -1);
+            normal = -L;
         }
         depth /= len;
         // Edge contacts must beat a face by half again to be chosen.
         if (1.5f * depth < bestDepth) {
             bestAxis = axis;
             bestDepth = depth;
-            bestNormal = Mul(normal, 1 / len);
+            bestNormal = normal * (1 / len);
         }
         return false;
     }
 
     bool Separated()
     {
-        const lmVector3 D = Sub(V0, p);
+        const lmVector3 D = V0 - p;
         if (NormalAxis(N.Dot(D)))
             return true;
         for (int i = 0; i < 3; ++i)
@@ -172,7 +167,7 @@ struct BoxCollision {
 
     void FaceOfBox()
     {
-        const lmVector3 G = Mul(bestNormal, -1);
+        const lmVector3 G = -bestNormal;
         const float k[3] = {G.Dot(A[0]), G.Dot(A[1]), G.Dot(A[2])};
         int b0, b1, b2;
         if (std::fabs(k[1]) > std::fabs(k[0])) {
@@ -186,28 +181,28 @@ struct BoxCollision {
         } else {
             b0 = 2, b1 = 0, b2 = 1;
         }
-        const lmVector3 toFace = Mul(A[b0], h[b0]);
-        const lmVector3 c = k[b0] > 0 ? Sub(Sub(p, V0), toFace) : Add(Sub(p, V0), toFace);
-        const lmVector3 a = Mul(A[b1], h[b1]), b = Mul(A[b2], h[b2]);
+        const lmVector3 toFace = A[b0] * h[b0];
+        const lmVector3 c = k[b0] > 0 ? p - V0 - toFace : p - V0 + toFace;
+        const lmVector3 a = A[b1] * h[b1], b = A[b2] * h[b2];
         Polygon poly;
-        poly.p[0] = Sub(Add(c, a), b);
-        poly.p[1] = Sub(Sub(c, a), b);
-        poly.p[2] = Add(Sub(c, a), b);
-        poly.p[3] = Add(Add(c, a), b);
+        poly.p[0] = c + a - b;
+        poly.p[1] = c - a - b;
+        poly.p[2] = c - a + b;
+        poly.p[3] = c + a + b;
         poly.n = 4;
-        const lmVector3 unitN = Mul(N, 1 / std::sqrt(N.LengthSquared()));
-        Clip(poly, Mul(unitN, -1), 0);
+        const lmVector3 unitN = N * (1 / std::sqrt(N.LengthSquared()));
+        Clip(poly, -unitN, 0);
         const lmVector3 u0 = RobustUnit(Cross(N, E0));
         Clip(poly, u0, 0);
-        const lmVector3 u1 = RobustUnit(Cross(N, Sub(V2, V1)));
-        Clip(poly, u1, Sub(V0, V2).Dot(u1));
-        const lmVector3 u2 = RobustUnit(Cross(N, Sub(V0, V2)));
+        const lmVector3 u1 = RobustUnit(Cross(N, V2 - V1));
+        Clip(poly, u1, (V0 - V2).Dot(u1));
+        const lmVector3 u2 = RobustUnit(Cross(N, V0 - V2));
         Clip(poly, u2, 0);
         for (int i = 0; i < poly.n; ++i) {
             float depth = G.Dot(poly.p[i]);
             if (depth > 0)
                 depth = 0;
-            MergeOrAppend(Add(poly.p[i], V0), bestNormal, -depth);
+            MergeOrAppend(poly.p[i] + V0, bestNormal, -depth);
         }
     }
 
@@ -217,20 +212,20 @@ struct BoxCollision {
         const int i0 = bestAxis - 2;
         const int i1 = i0 == 0 ? 1 : 0, i2 = i0 == 2 ? 1 : 2;
         Polygon poly;
-        poly.p[0] = Sub(V0, p);
-        poly.p[1] = Sub(V1, p);
-        poly.p[2] = Sub(V2, p);
+        poly.p[0] = V0 - p;
+        poly.p[1] = V1 - p;
+        poly.p[2] = V2 - p;
         poly.n = 3;
-        Clip(poly, Mul(G, -1), h[i0]);
+        Clip(poly, -G, h[i0]);
         Clip(poly, A[i1], h[i1]);
-        Clip(poly, Mul(A[i1], -1), h[i1]);
+        Clip(poly, -A[i1], h[i1]);
         Clip(poly, A[i2], h[i2]);
-        Clip(poly, Mul(A[i2], -1), h[i2]);
+        Clip(poly, -A[i2], h[i2]);
         for (int i = 0; i < poly.n; ++i) {
             float depth = G.Dot(poly.p[i]) - h[i0];
             if (depth > 0)
                 depth = 0;
-            MergeOrAppend(Add(poly.p[i], p), bestNormal, -depth);
+            MergeOrAppend(poly.p[i] + p, bestNormal, -depth);
         }
     }
 
@@ -240,19 +235,19 @@ struct BoxCollision {
         lmVector3 Pa = p;
         for (int i = 0; i < 3; ++i) {
             s[i] = bestNormal.Dot(A[i]) > 0 ? 1.0f : -1.0f;
-            Pa = Add(Pa, Mul(A[i], s[i] * h[i]));
+            Pa = Pa + A[i] * (s[i] * h[i]);
         }
         const int c = (bestAxis - 5) / 3, e = (bestAxis - 5) % 3;
         const lmVector3 ua = RobustUnit(A[c]);
         const lmVector3 Pb = e == 0 ? V0 : (e == 1 ? V2 : V1);
         const lmVector3 ub = RobustUnit(e == 0 ? E0 : (e == 1 ? E1 : E2));
-        const lmVector3 w = Sub(Pb, Pa);
+        const lmVector3 w = Pb - Pa;
         const float cc = ua.Dot(ub), q1 = ua.Dot(w), q2 = -ub.Dot(w);
         const float den = 1 - cc * cc;
         float t = den <= 0 ? 0 : (q1 + cc * q2) / den;
         const float lo = s[c] > 0 ? -2 * h[c] : 0, hi = s[c] > 0 ? 0 : 2 * h[c];
         t = Max(lo, Min(hi, t));
-        MergeOrAppend(Add(Pa, Mul(ua, t)), bestNormal, bestDepth);
+        MergeOrAppend(Pa + ua * t, bestNormal, bestDepth);
     }
 
     void Triangle(const lmTri<float>& tri)
@@ -260,13 +255,12 @@ struct BoxCollision {
         V0 = tri.m_vC;
         V1 = tri.m_vB;
         V2 = tri.m_vA;
-        E0 = Sub(V1, V0);
-        E1 = Sub(V2, V0);
-        E2 = Sub(E1, E0);
+        E0 = V1 - V0;
+        E1 = V2 - V0;
+        E2 = E1 - E0;
+        // A zero-area triangle has no normal axis (NormalAxis leaves it out); the box's axes and the
+        // edge crosses still decide.
         N = Cross(E0, E1);
-        // A degenerate triangle has no face to push along.
-        if (N.LengthSquared() == 0)
-            return;
         bestAxis = 0;
         bestDepth = FLT_MAX;
         if (Separated())
@@ -320,7 +314,7 @@ int lMeshGeom::CollideBox(lmGeomContactList& list, lmGeom* mesh, const lmMatrix4
         m.m_pTree->VisitBox(local, &otherMatrix, triangles.Placement(), Visitor::Visit, &visitor);
     }
     for (int i = c.start; i < list.Size(); ++i)
-        meshvec::Normalise(list[i].m_vNormal);
+        list[i].m_vNormal.Normalise();
     return list.Size() - c.start;
 }
 

@@ -10,13 +10,9 @@
 
 namespace Kelvane_lib {
 
-namespace {
+using namespace lmVectorOps;
 
-using meshvec::Add;
-using meshvec::Cross;
-using meshvec::Mul;
-using meshvec::Sub;
-using meshvec::Unit;
+namespace {
 
 struct CapsuleTriangle {
     lmGeomContactList& list;
@@ -30,11 +26,11 @@ struct CapsuleTriangle {
 
     void SetEdges()
     {
-        edge[0] = Cross(n, Sub(T1, T0));
+        edge[0] = Cross(n, T1 - T0);
         offset[0] = edge[0].Dot(T0);
-        edge[1] = Cross(Sub(T2, T0), n);
+        edge[1] = Cross(T2 - T0, n);
         offset[1] = edge[1].Dot(T0);
-        edge[2] = Cross(n, Sub(T2, T1));
+        edge[2] = Cross(n, T2 - T1);
         offset[2] = edge[2].Dot(T1);
     }
 
@@ -42,7 +38,7 @@ struct CapsuleTriangle {
     void SpherePlane(const lmVector3& E, float h)
     {
         const float depth = r - (n.Dot(E) - h);
-        list.AddContact(Sub(E, Mul(n, r - depth / 2)), Mul(n, -1), depth);
+        list.AddContact(E - n * (r - depth / 2), -n, depth);
     }
 
     const lmVector3& LowerEnd() const { return n.Dot(P0) < n.Dot(P1) ? P0 : P1; }
@@ -66,7 +62,7 @@ struct CapsuleTriangle {
                 return;
             if ((e0 > o && e1 > o) || e0 == e1)
                 continue;
-            const lmVector3 cut = Add(E0, Mul(Sub(E1, E0), (o - e0) / (e1 - e0)));
+            const lmVector3 cut = E0 + (E1 - E0) * ((o - e0) / (e1 - e0));
             if (e1 <= e0)
                 E1 = cut;
             else
@@ -78,12 +74,12 @@ struct CapsuleTriangle {
 
     void Run()
     {
-        const lmVector3 m = Cross(Sub(T1, T0), Sub(T2, T0));
+        const lmVector3 m = Cross(T1 - T0, T2 - T0);
         // A degenerate triangle has no face to push along.
         if (m.LengthSquared() == 0)
             return;
         n = Unit(m);
-        const lmVector3 mid = Mul(Add(P0, P1), 0.5f);
+        const lmVector3 mid = (P0 + P1) * 0.5f;
         const float h = n.Dot(T0);
         if (n.Dot(mid) - h < 0)
             return;
@@ -104,8 +100,8 @@ struct CapsuleTriangle {
         }
         float u, s, t;
         const float q = lmSegmentTriangleDistanceSq(P0, P1, T0, T1, T2, u, s, t);
-        const lmVector3 Qs = Add(P0, Mul(d, u));
-        const lmVector3 Qt = Add(T0, Add(Mul(Sub(T1, T0), s), Mul(Sub(T2, T0), t)));
+        const lmVector3 Qs = P0 + d * u;
+        const lmVector3 Qt = T0 + ((T1 - T0) * s + (T2 - T0) * t);
         if (q < 0.0001f) {
             if (k < g - 0.0001f * g)
                 SpherePlane(Qs, h);
@@ -119,18 +115,18 @@ struct CapsuleTriangle {
             return;
         }
         const float depth = r - std::sqrt(q);
-        const lmVector3 w = Unit(Sub(Qs, Qt));
-        list.AddContact(Sub(Qs, Mul(w, r - depth / 2)), Mul(w, -1), depth);
+        const lmVector3 w = Unit(Qs - Qt);
+        list.AddContact(Qs - w * (r - depth / 2), -w, depth);
 
         // The line of the capsule's surface facing the triangle may reach behind it further along.
         const lmVector3 z = Unit(Cross(d, Cross(d, m)));
-        const lmVector3 B0 = Add(P0, Mul(z, r)), B1 = Add(P1, Mul(z, r));
+        const lmVector3 B0 = P0 + z * r, B1 = P1 + z * r;
         float u2, s2, t2;
         const float q2 = lmSegmentTriangleDistanceSq(B0, B1, T0, T1, T2, u2, s2, t2);
-        const lmVector3 Q2 = Add(B0, Mul(d, u2));
+        const lmVector3 Q2 = B0 + d * u2;
         if (q2 > 0.0001f && std::fabs(u - u2) > 0.0001f && n.Dot(Q2) < h) {
-            const lmVector3 Qt2 = Add(T0, Add(Mul(Sub(T1, T0), s2), Mul(Sub(T2, T0), t2)));
-            list.AddContact(Mul(Add(Qt2, Q2), 0.5f), Unit(Sub(Q2, Qt2)), std::sqrt(q2));
+            const lmVector3 Qt2 = T0 + ((T1 - T0) * s2 + (T2 - T0) * t2);
+            list.AddContact((Qt2 + Q2) * 0.5f, Unit(Q2 - Qt2), std::sqrt(q2));
         }
     }
 };
@@ -155,7 +151,7 @@ int lMeshGeom::CollideCapsule(lmGeomContactList& list, lmGeom* mesh, const lmMat
     for (const uint32_t g : result.m_indices) {
         lmTri<float> tri;
         triangles.Get(g, tri);
-        CapsuleTriangle test{list, P0, P1, Sub(P1, P0), capsule.m_fRadius, tri.m_vC, tri.m_vB, tri.m_vA};
+        CapsuleTriangle test{list, P0, P1, P1 - P0, capsule.m_fRadius, tri.m_vC, tri.m_vB, tri.m_vA};
         test.Run();
     }
     return list.Size() - start;

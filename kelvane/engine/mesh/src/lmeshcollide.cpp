@@ -13,16 +13,13 @@
 
 namespace Kelvane_lib {
 
+using namespace lmVectorOps;
+
 namespace {
 
 const lMeshGeom& Mesh(const lmGeom* g)
 {
     return *static_cast<const lMeshGeom*>(g);
-}
-
-lmVector3 Row(const lmMatrix4& M, int r)
-{
-    return lmVector3(M[r][0], M[r][1], M[r][2]);
 }
 
 lmVector3 ToVector(const lmVector4& v)
@@ -83,7 +80,7 @@ int lMeshGeom::CollidePlane(lmGeomContactList& list, lmGeom* mesh, const lmMatri
     MeshQueryResult result;
     if (!m.m_pTree->QueryPlane(plane, result, nullptr, &meshMatrix))
         return 0;
-    const lmVector3 normal = meshvec::Unit(plane.m_vNormal);
+    const lmVector3 normal = Unit(plane.m_vNormal);
     const meshvec::TriangleSource triangles(m, meshMatrix);
     int added = 0;
     for (const uint32_t g : result.m_indices) {
@@ -123,7 +120,7 @@ struct NearestHit {
         float t = meshT, a, b;
         if ((h.triangles.IsIdentity() || lmTri<float>::IntersectRay(h.ray, tri, t, a, b)) && t < h.best) {
             h.best = t;
-            h.normal = meshvec::Cross(meshvec::Sub(tri.m_vB, tri.m_vA), meshvec::Sub(tri.m_vC, tri.m_vA));
+            h.normal = Cross(tri.m_vB - tri.m_vA, tri.m_vC - tri.m_vA);
             h.found = true;
         }
         return h.best;
@@ -147,10 +144,10 @@ struct SphereContacts {
 
     void Triangle(const lmTri<float>& tri)
     {
-        const lmVector3 e0 = meshvec::Sub(tri.m_vB, tri.m_vA), e1 = meshvec::Sub(tri.m_vC, tri.m_vA);
-        lmVector3 n = meshvec::Cross(e0, e1);
+        const lmVector3 e0 = tri.m_vB - tri.m_vA, e1 = tri.m_vC - tri.m_vA;
+        lmVector3 n = Cross(e0, e1);
         // A degenerate triangle has no face to push along.
-        if (meshvec::Normalise(n) == 0)
+        if (n.Normalise() == 0)
             return;
         if (n.Dot(centre) - n.Dot(tri.m_vA) < 0)
             return;
@@ -161,14 +158,14 @@ struct SphereContacts {
             return;
         const lmVector3 q(tri.m_vA.x + s * e0.x + t * e1.x, tri.m_vA.y + s * e0.y + t * e1.y,
                           tri.m_vA.z + s * e0.z + t * e1.z);
-        const lmVector3 toCentre = meshvec::Sub(centre, q);
+        const lmVector3 toCentre = centre - q;
         const float penetration = r - dist;
         const float length = std::sqrt(toCentre.LengthSquared());
         // Over the inside of the face the centre lies along the normal, so the whole penetration counts;
         // that also holds for a centre on the face, whose direction to the closest point is only noise.
         const bool inside = s > 0 && t > 0 && s + t < 1;
         const float depth = inside || length == 0 ? penetration : penetration * toCentre.Dot(n) / length;
-        if (list.AddContact(q, lmVector3(-n.x, -n.y, -n.z), depth))
+        if (list.AddContact(q, -n, depth))
             ++added;
     }
 };
@@ -205,7 +202,7 @@ int lMeshGeom::CollideRay(lmGeomContactList& list, lmGeom* mesh, const lmMatrix4
         best = hit.best;
         normal = hit.normal;
     }
-    meshvec::Normalise(normal);
+    normal.Normalise();
     ray.GetPoint(position, best);
     return list.AddContact(position, normal, best) ? 1 : 0;
 }

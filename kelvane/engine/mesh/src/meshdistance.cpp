@@ -1,6 +1,6 @@
 #include "meshdistance.h"
 
-#include "meshvec.h"
+#include "kelvane/math/lmvectorops.h"
 
 #include <cfloat>
 #include <cmath>
@@ -8,28 +8,20 @@
 
 namespace Kelvane_lib {
 
+using namespace lmVectorOps;
+
 namespace {
 
 constexpr float kParallel = 1.1920929e-7f;
 // Below this share of a c, a c - b^2 is rounding noise: the triangle has no interior to speak of.
 constexpr float kFlat = 0x1p-20f;
 
-float Clamp01(float x)
-{
-    return x < 0 ? 0 : (x > 1 ? 1 : x);
-}
-
-using meshvec::Along;
-using meshvec::Components;
-using meshvec::Max;
-using meshvec::Min;
-
 } // namespace
 
 float lmPointTriangleDistanceSq(const lmVector3& p, const lmVector3& A, const lmVector3& B, const lmVector3& C,
                                 float& s, float& t)
 {
-    const lmVector3 D = meshvec::Sub(A, p), E0 = meshvec::Sub(B, A), E1 = meshvec::Sub(C, A);
+    const lmVector3 D = A - p, E0 = B - A, E1 = C - A;
     const float a = E0.Dot(E0), b = E0.Dot(E1), c = E1.Dot(E1);
     const float d = E0.Dot(D), e = E1.Dot(D), f = D.Dot(D);
     const float det = std::fabs(a * c - b * b);
@@ -145,48 +137,48 @@ float lmPointTriangleDistanceSq(const lmVector3& p, const lmVector3& A, const lm
 float lmSegmentSegmentDistanceSq(const lmVector3& p, const lmVector3& dp, const lmVector3& q, const lmVector3& dq,
                                  float& u, float& v)
 {
-    const lmVector3 r = meshvec::Sub(p, q);
+    const lmVector3 r = p - q;
     const float a = dp.Dot(dp), c = dq.Dot(dq), f = dq.Dot(r);
     if (a <= kParallel && c <= kParallel) {
         u = v = 0;
     } else if (a <= kParallel) {
         u = 0;
-        v = Clamp01(f / c);
+        v = Clamp(f / c, 0, 1);
     } else {
         const float e = dp.Dot(r);
         if (c <= kParallel) {
             v = 0;
-            u = Clamp01(-e / a);
+            u = Clamp(-e / a, 0, 1);
         } else {
             const float b = dp.Dot(dq);
             const float det = a * c - b * b;
             // Parallel segments: any closest pair will do, so start from p's end.
-            u = std::fabs(det) >= kParallel ? Clamp01((b * f - c * e) / det) : 0.0f;
+            u = std::fabs(det) >= kParallel ? Clamp((b * f - c * e) / det, 0, 1) : 0.0f;
             v = (b * u + f) / c;
             if (v < 0) {
                 v = 0;
-                u = Clamp01(-e / a);
+                u = Clamp(-e / a, 0, 1);
             } else if (v > 1) {
                 v = 1;
-                u = Clamp01((b - e) / a);
+                u = Clamp((b - e) / a, 0, 1);
             }
         }
     }
-    return lmVector3::DistanceSquared(Along(p, dp, u), Along(q, dq, v));
+    return lmVector3::DistanceSquared(p + dp * u, q + dq * v);
 }
 
 float lmSegmentTriangleDistanceSq(const lmVector3& p0, const lmVector3& p1, const lmVector3& A, const lmVector3& B,
                                   const lmVector3& C, float& u, float& s, float& t)
 {
-    const lmVector3 d = meshvec::Sub(p1, p0), E0 = meshvec::Sub(B, A), E1 = meshvec::Sub(C, A);
+    const lmVector3 d = p1 - p0, E0 = B - A, E1 = C - A;
     lmVector3 N;
     E0.Cross(N, E1);
     const float nd = N.Dot(d);
     // The segment's line pierces the plane: distance 0 when it does so inside the triangle.
     if (nd * nd >= kParallel * N.LengthSquared() * d.LengthSquared()) {
-        const float w = N.Dot(meshvec::Sub(A, p0)) / nd;
+        const float w = N.Dot(A - p0) / nd;
         if (w >= 0 && w <= 1) {
-            const lmVector3 rel = meshvec::Sub(Along(p0, d, w), A);
+            const lmVector3 rel = p0 + d * w - A;
             const float a = E0.Dot(E0), b = E0.Dot(E1), c = E1.Dot(E1);
             const float det = a * c - b * b;
             if (det > kFlat * a * c) {
@@ -216,7 +208,7 @@ float lmSegmentTriangleDistanceSq(const lmVector3& p0, const lmVector3& p1, cons
     keep(dist, su, sv, 0);
     dist = lmSegmentSegmentDistanceSq(p0, d, A, E1, su, sv);
     keep(dist, su, 0, sv);
-    dist = lmSegmentSegmentDistanceSq(p0, d, B, meshvec::Sub(C, B), su, sv);
+    dist = lmSegmentSegmentDistanceSq(p0, d, B, C - B, su, sv);
     keep(dist, su, 1 - sv, sv);
     dist = lmPointTriangleDistanceSq(p0, A, B, C, su, sv);
     keep(dist, 0, su, sv);
@@ -227,9 +219,9 @@ float lmSegmentTriangleDistanceSq(const lmVector3& p0, const lmVector3& p1, cons
 
 float lmPointBoxDistanceSq(const lmVector3& p, const lmVector3& c, const lmVector3& e)
 {
-    const float* P = Components(p);
-    const float* Cc = Components(c);
-    const float* Ee = Components(e);
+    const float* P = &p.x;
+    const float* Cc = &c.x;
+    const float* Ee = &e.x;
     float sum = 0;
     for (int i = 0; i < 3; ++i) {
         const float d = P[i] - Cc[i];
@@ -246,10 +238,10 @@ float lmPointBoxDistanceSq(const lmVector3& p, const lmVector3& c, const lmVecto
 // minimum is where that derivative changes sign.
 float lmSegmentBoxDistanceSq(const lmVector3& p0, const lmVector3& p1, const lmVector3& c, const lmVector3& e)
 {
-    const float* P0 = Components(p0);
-    const float* P1 = Components(p1);
-    const float* Cc = Components(c);
-    const float* Ee = Components(e);
+    const float* P0 = &p0.x;
+    const float* P1 = &p1.x;
+    const float* Cc = &c.x;
+    const float* Ee = &e.x;
     float o[3], d[3];
     for (int i = 0; i < 3; ++i) {
         o[i] = P0[i] - Cc[i];
@@ -334,22 +326,22 @@ void lmOrientedBox::Place(const lmAABox& box, const lmMatrix4& placement)
     m_fHalf[0] = half.x;
     m_fHalf[1] = half.y;
     m_fHalf[2] = half.z;
-    m_centre4 = meshvec::Load(m_vCentre);
-    m_half4 = meshvec::Load(half);
+    m_centre4 = lmVec4::Load(m_vCentre);
+    m_half4 = lmVec4::Load(half);
     for (int i = 0; i < 3; ++i)
-        m_Rcol[i] = meshvec::Vec4{m_R[0][i], m_R[1][i], m_R[2][i], 0};
+        m_Rcol[i] = lmVec4::Vec4{m_R[0][i], m_R[1][i], m_R[2][i], 0};
 }
 
-meshvec::Vec4 lmOrientedBox::ToBoxFrame(const float* p) const
+lmVec4::Vec4 lmOrientedBox::ToBoxFrame(const float* p) const
 {
-    using meshvec::Splat;
-    const meshvec::Vec4 rel = meshvec::Vec4{p[0], p[1], p[2], 0} - m_centre4;
+    using lmVec4::Splat;
+    const lmVec4::Vec4 rel = lmVec4::Vec4{p[0], p[1], p[2], 0} - m_centre4;
     return Splat(rel[0]) * m_Rcol[0] + Splat(rel[1]) * m_Rcol[1] + Splat(rel[2]) * m_Rcol[2];
 }
 
 bool lmOrientedBox::TouchesTriangle(const float* a, const float* b, const float* c) const
 {
-    using namespace meshvec;
+    using namespace lmVec4;
     const Vec4 E = m_half4;
     const Vec4 v0 = ToBoxFrame(a), v1 = ToBoxFrame(b), v2 = ToBoxFrame(c);
     // The box axes.

@@ -6,8 +6,7 @@
 
 #include "kelvane/math/lmaabox.h"
 #include "kelvane/math/lmmatrix.h"
-
-#include "meshvec.h"
+#include "kelvane/math/lmvec4.h"
 
 namespace Kelvane_lib {
 
@@ -45,10 +44,10 @@ struct lmOrientedBox {
 
 private:
     // p along the box axes, from the box centre.
-    meshvec::Vec4 ToBoxFrame(const float* p) const;
+    lmVec4::Vec4 ToBoxFrame(const float* p) const;
 
-    meshvec::Vec4 m_centre4, m_half4;
-    meshvec::Vec4 m_Rcol[3];  // the axes by columns
+    lmVec4::Vec4 m_centre4, m_half4;
+    lmVec4::Vec4 m_Rcol[3];  // the axes by columns
 };
 
 } // namespace Kelvane_lib

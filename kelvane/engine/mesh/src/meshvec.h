@@ -1,133 +1,22 @@
-// Small vector helpers of the mesh queries and colliders, inline so that their per-node and
-// per-triangle loops stay in registers, and the source of a mesh's triangles in the caller's frame.
+// The mesh tree's quantised node boxes in four-lane form, and the source of a mesh's triangles in the
+// caller's frame. Vector arithmetic is the engine's (kelvane/math/lmvectorops.h, lmvec4.h).
 #pragma once
 
 #include "kelvane/math/lmtri.h"
+#include "kelvane/math/lmvec4.h"
+#include "kelvane/math/lmvectorops.h"
 #include "kelvane/mesh/lmeshgeom.h"
 
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 
 namespace Kelvane_lib::meshvec {
 
-inline float Min(float a, float b)
-{
-    return a < b ? a : b;
-}
-
-inline float Max(float a, float b)
-{
-    return a > b ? a : b;
-}
-
-inline lmVector3 Sub(const lmVector3& a, const lmVector3& b)
-{
-    return lmVector3(a.x - b.x, a.y - b.y, a.z - b.z);
-}
-
-inline lmVector3 Add(const lmVector3& a, const lmVector3& b)
-{
-    return lmVector3(a.x + b.x, a.y + b.y, a.z + b.z);
-}
-
-inline lmVector3 Mul(const lmVector3& a, float s)
-{
-    return lmVector3(a.x * s, a.y * s, a.z * s);
-}
-
-// p + d t
-inline lmVector3 Along(const lmVector3& p, const lmVector3& d, float t)
-{
-    return lmVector3(p.x + d.x * t, p.y + d.y * t, p.z + d.z * t);
-}
-
-inline lmVector3 Cross(const lmVector3& a, const lmVector3& b)
-{
-    return lmVector3(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
-}
-
-// As lmVector3::Normalise: unit length, a zero vector stays zero; returns the old length.
-inline float Normalise(lmVector3& v)
-{
-    const float length = std::sqrt(v.LengthSquared());
-    if (length == 0.0f)
-        return 0.0f;
-    const float inv = 1.0f / length;
-    v = lmVector3(v.x * inv, v.y * inv, v.z * inv);
-    return length;
-}
-
-inline lmVector3 Unit(lmVector3 v)
-{
-    Normalise(v);
-    return v;
-}
-
-inline lmVector3 Vector(const float* p)
-{
-    return lmVector3(p[0], p[1], p[2]);
-}
-
-inline const float* Components(const lmVector3& v)
-{
-    return &v.x;
-}
-
-// Four floats the compiler keeps in one vector register (GCC and Clang vector extensions, so the
-// same code serves any processor). Lane 3 is padding: the tests below look at lanes 0 to 2 only.
-typedef float Vec4 __attribute__((vector_size(16)));
-typedef int32_t Vec4i __attribute__((vector_size(16)));
-typedef uint32_t Vec4u __attribute__((vector_size(16)));
+using lmVec4::Vec4;
+using lmVec4::Vec4i;
+using lmVec4::Vec4u;
 typedef int16_t Vec8s __attribute__((vector_size(16)));
 typedef int64_t Vec2l __attribute__((vector_size(16)));
-
-inline Vec4 Load(const lmVector3& v)
-{
-    return Vec4{v.x, v.y, v.z, 0};
-}
-
-inline Vec4 Splat(float f)
-{
-    return Vec4{f, f, f, f};
-}
-
-inline Vec4 Abs(Vec4 v)
-{
-    return (Vec4)((Vec4i)v & 0x7fffffff);
-}
-
-// (y, z, x) and (z, x, y): the two rotations a cross product takes.
-inline Vec4 YZX(Vec4 v)
-{
-    return __builtin_shufflevector(v, v, 1, 2, 0, 3);
-}
-
-inline Vec4 ZXY(Vec4 v)
-{
-    return __builtin_shufflevector(v, v, 2, 0, 1, 3);
-}
-
-// True when any of lanes 0 to 2 of a comparison holds.
-inline bool Any3(Vec4i m)
-{
-#if defined(__SSE__)
-    return (__builtin_ia32_movmskps((Vec4)m) & 7) != 0;
-#else
-    return (m[0] | m[1] | m[2]) != 0;
-#endif
-}
-
-inline float Sum3(Vec4 v)
-{
-    return v[0] + v[1] + v[2];
-}
-
-// x where it is above 0, else 0.
-inline Vec4 Positive(Vec4 v)
-{
-    return (Vec4)((Vec4i)v & (v > 0.0f));
-}
 
 // Four 16-bit values each in the upper half of a 32-bit lane: shifted down arithmetically they are
 // signed, logically unsigned.
@@ -179,7 +68,7 @@ public:
         for (int k = 0; k < 3; ++k) {
             const float* p = v.m_pVertex[k];
             if (m_bIdentity) {
-                *corner[k] = Vector(p);
+                *corner[k] = lmVectorOps::Vector3(p);
             } else {
                 const lmMatrix4& M = m_matrix;
                 *corner[k] = lmVector3(p[0] * M[0][0] + p[1] * M[1][0] + p[2] * M[2][0] + M[3][0],

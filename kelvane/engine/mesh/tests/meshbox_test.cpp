@@ -7,6 +7,7 @@
 #include "mesh_testing.h"
 
 #include <memory>
+#include <string>
 
 using namespace Kelvane_lib;
 using namespace Kelvane_lib::test;
@@ -114,6 +115,58 @@ TEST(MeshBox, FarBoxMakesNoContact)
     for (const lmMatrix4& at : {Translation(2, 3, 2), Translation(20, 0, 20), Translation(-2, 0, 2)})
         EXPECT_EQ(Collide(list, *mesh, box, at), 0);
     EXPECT_EQ(list.Size(), 0);
+}
+
+// A triangle of zero area has no normal axis, but the box's axes and the edge crosses still decide:
+// a sliver through the box is pushed out by the box's face, one under its lowest edge by the edge
+// axis, and one just below that edge is apart. Through the tree and through a cache alike.
+TEST(MeshBox, ZeroAreaTriangleKeepsTheBoxAndEdgeAxes)
+{
+    Colliders();
+    const float r = std::sqrt(0.5f);
+    // The unit box turned 45 degrees about x: its lowest edge runs along x, r below its centre.
+    const auto turned = [r](float y) {
+        lmMatrix4 at = Identity();
+        at[1][1] = r, at[1][2] = r;
+        at[2][1] = -r, at[2][2] = r;
+        at[3][1] = y;
+        return at;
+    };
+    struct Case {
+        const char* name;
+        std::vector<float> sliver;  // three points on a line
+        lmMatrix4 at;
+        std::vector<lmVector3> positions;  // the contacts, all with normal (0, -1, 0)
+        float depth;
+    };
+    const Case cases[] = {
+        {"through the bottom face", {0, 0, 2, 4, 0, 2, 8, 0, 2}, Translation(2, 0.4f, 2), {V(1.5f, 0, 2), V(2.5f, 0, 2)}, 0.1f},
+        {"under the lowest edge", {0, 0, -5, 0, 0, 0, 0, 0, 5}, turned(r - 0.01f), {V(0, -0.01f, 0)}, 0.01f},
+        {"just below the lowest edge", {0, 0, -5, 0, 0, 0, 0, 0, 5}, turned(r + 0.01f), {}, 0},
+    };
+    for (const Case& c : cases) {
+        for (const bool cached : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (cached ? ", cached" : ", tree"));
+            std::unique_ptr<lMeshGeom> mesh(MeshOf({c.sliver}));
+            lMeshGeom::TriangleCache cache;
+            if (cached) {
+                // The cache holds what it is given; the box test meets the triangle without the tree.
+                lmTri<float> tri;
+                mesh->GetTriangle(0, Identity(), tri);
+                cache.m_triangles.Append(tri);
+                mesh->SetTriangleCache(&cache);
+            }
+            lmBoxGeom box;
+            lmGeomContactList list;
+            ASSERT_EQ(Collide(list, *mesh, box, c.at), int(c.positions.size()));
+            for (const lmGeomContactPoint& contact : list) {
+                ExpectNear(contact.m_vNormal, V(0, -1, 0));
+                EXPECT_NEAR(contact.m_fDepth, c.depth, 1e-5f);
+            }
+            for (const lmVector3& p : c.positions)
+                EXPECT_TRUE(HasContactAt(list, p)) << p.x << " " << p.y << " " << p.z;
+        }
+    }
 }
 
 // Contacts that other pairs left in the list are not this box's: they are neither merged with nor

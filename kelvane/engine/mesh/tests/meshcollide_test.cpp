@@ -129,20 +129,18 @@ TEST(MeshColliders, SphereFirstGetsTheNormalTurned)
     EXPECT_NEAR(list[0].m_fDepth, 0.5f, 1e-6f);
 }
 
-// Zero-area triangles have no face to push along: no contact, rather than one with a zero normal.
+// Zero-area triangles have no face for a sphere or a capsule to push along: no contact, rather than one
+// with a zero normal. (The box keeps its own axes: see the mesh-box tests.)
 TEST(MeshColliders, DegenerateTrianglesGiveNoContact)
 {
     Colliders();
     std::unique_ptr<lMeshGeom> mesh(MeshOf({{0, 0, 0, 1, 0, 0, 2, 0, 0}, {5, 0, 0, 5, 0, 0, 5, 1, 0}}));
     lmSphereGeom sphere;
     lmCapsuleGeom capsule;
-    lmBoxGeom box;
     lmGeomContactList list;
     EXPECT_EQ(Collide(list, *mesh, sphere, Translation(1, 0.5f, 0)), 0);
     EXPECT_EQ(Collide(list, *mesh, sphere, Translation(5, 0.5f, 0.3f)), 0);
     EXPECT_EQ(Collide(list, *mesh, capsule, Translation(1, 0.5f, 0)), 0);
-    EXPECT_EQ(Collide(list, *mesh, box, Translation(1, 0.2f, 0)), 0);
-    EXPECT_EQ(Collide(list, *mesh, box, Translation(5, 0.2f, 0)), 0);
     EXPECT_EQ(list.Size(), 0);
 }
 

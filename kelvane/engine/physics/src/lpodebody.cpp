@@ -1,5 +1,6 @@
 #include "kelvane/physics/lphysicsbody.h"
 
+#include "kelvane/math/lmvectorops.h"
 #include "kelvane/physics/lphysicsjoint.h"
 #include "kelvane/physics/lphysicsworld.h"
 #include "kelvane/platform/llog.h"
@@ -12,16 +13,14 @@ namespace Kelvane_lib {
 
 namespace {
 
-// out = Aᵀ·M·A: a body-frame tensor in world coordinates when A's rows are the body axes.
+// lPhysics_RotateTensor as a plain 3x3.
 void RotateTensor(lmMatrix3& out, const lmMatrix3& A, const lmMatrix3& M)
 {
-    float MA[3][3];
-    for (int k = 0; k < 3; ++k)
-        for (int j = 0; j < 3; ++j)
-            MA[k][j] = M[k][0] * A[0][j] + M[k][1] * A[1][j] + M[k][2] * A[2][j];
+    float padded[12];
+    lPhysics_RotateTensor(padded, A, M);
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j)
-            out[i][j] = A[0][i] * MA[0][j] + A[1][i] * MA[1][j] + A[2][i] * MA[2][j];
+            out[i][j] = padded[4 * i + j];
 }
 
 // v·M for row vector v; the tensors here are symmetric, so this is also M·v.
@@ -137,13 +136,13 @@ void lPhysicsBody::AddForceAtPos(const lmVector3& f, const lmVector3& p)
     lmVector3 arm;
     lmVector3::Sub(arm, p, m_vPosition);
     AddForce(f);
-    AddTorque(lPhysics_Cross(arm, f));
+    AddTorque(lmVectorOps::Cross(arm, f));
 }
 
 void lPhysicsBody::AddForceAtRelPos(const lmVector3& f, const lmVector3& p)
 {
     AddForce(f);
-    AddTorque(lPhysics_Cross(Mul(p, m_mR), f));
+    AddTorque(lmVectorOps::Cross(Mul(p, m_mR), f));
 }
 
 void lPhysicsBody::Enable()
@@ -201,7 +200,7 @@ void lPhysicsBody::GetTorqueForAngularVelocityChange(float t, const lmVector3& d
     GetWorldInertia(Iw);
     lmVector3 accel;
     lmVector3::Scale(accel, dw, 1.0f / t);
-    lmVector3::Add(out, Mul(accel, Iw), lPhysics_Cross(m_vAngularVel, Mul(m_vAngularVel, Iw)));
+    lmVector3::Add(out, Mul(accel, Iw), lmVectorOps::Cross(m_vAngularVel, Mul(m_vAngularVel, Iw)));
 }
 
 void lPhysicsBody::GetAngularVelocityChange(float t, const lmVector3& torque, lmVector3& out) const
@@ -210,7 +209,7 @@ void lPhysicsBody::GetAngularVelocityChange(float t, const lmVector3& torque, lm
     GetWorldInertia(Iw);
     GetWorldInverseInertia(invIw);
     lmVector3 net;
-    lmVector3::Sub(net, torque, lPhysics_Cross(m_vAngularVel, Mul(m_vAngularVel, Iw)));
+    lmVector3::Sub(net, torque, lmVectorOps::Cross(m_vAngularVel, Mul(m_vAngularVel, Iw)));
     lmVector3::Scale(out, Mul(net, invIw), t);
 }
 
@@ -218,7 +217,7 @@ void lPhysicsBody::GetVelocityChangeAtRelPos(float t, const lmVector3& f, const 
                                              lmVector3& linearOut, lmVector3& angularOut) const
 {
     lmVector3::Scale(linearOut, f, m_fInvMass * t);
-    GetAngularVelocityChange(t, lPhysics_Cross(Mul(p, m_mR), f), angularOut);
+    GetAngularVelocityChange(t, lmVectorOps::Cross(Mul(p, m_mR), f), angularOut);
 }
 
 void lPhysicsBody::Integrate(lPhysicsBody& b, float h)

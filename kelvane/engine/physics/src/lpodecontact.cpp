@@ -1,11 +1,15 @@
 #include "kelvane/physics/lphysicsjoint.h"
 
+#include "kelvane/math/lmvectorops.h"
+
 #include "lpodeinternal.h"
 
 #include <cmath>
 #include <limits>
 
 namespace Kelvane_lib {
+
+using namespace lmVectorOps;
 
 namespace {
 
@@ -17,8 +21,6 @@ void Put(float* p, const lmVector3& v)
     p[1] = v.y;
     p[2] = v.z;
 }
-
-lmVector3 Negated(const lmVector3& v) { return lmVector3(-v.x, -v.y, -v.z); }
 
 float Dot3(const float* a, const lmVector3& b) { return a[0] * b.x + a[1] * b.y + a[2] * b.z; }
 
@@ -97,7 +99,7 @@ void lPhysicsContactJoint::GetRowInfo(lPhysicsRowInfo& info)
     lPhysicsBody* b1 = GetBody(0);
     lPhysicsBody* b2 = GetBody(1);
 
-    const lmVector3 n = (GetFlags() & kFlagReversed) ? Negated(g.m_vNormal) : g.m_vNormal;
+    const lmVector3 n = (GetFlags() & kFlagReversed) ? -g.m_vNormal : g.m_vNormal;
     lmVector3 c1(0.0f, 0.0f, 0.0f), c2(0.0f, 0.0f, 0.0f);
     if (b1)
         lmVector3::Sub(c1, g.m_vPosition, b1->GetPosition());
@@ -106,10 +108,10 @@ void lPhysicsContactJoint::GetRowInfo(lPhysicsRowInfo& info)
 
     const auto putRow = [&](int row, const lmVector3& dir) {
         Put(info.J1l + row * skip, dir);
-        Put(info.J1a + row * skip, lPhysics_Cross(c1, dir));
+        Put(info.J1a + row * skip, Cross(c1, dir));
         if (b2) {
-            Put(info.J2l + row * skip, Negated(dir));
-            Put(info.J2a + row * skip, Negated(lPhysics_Cross(c2, dir)));
+            Put(info.J2l + row * skip, -dir);
+            Put(info.J2a + row * skip, -Cross(c2, dir));
         }
     };
 

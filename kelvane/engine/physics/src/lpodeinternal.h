@@ -20,11 +20,20 @@ inline bool lPhysics_IsFinite(const lmVector3& v)
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
-inline lmVector3 lPhysics_Cross(const lmVector3& a, const lmVector3& b)
+// out = Aᵀ·M·A as three rows of four floats (the fourth 0): a body-frame tensor M in world coordinates
+// when the rows of A are the body axes. Each entry is summed in the order of the plain formula.
+inline void lPhysics_RotateTensor(float* out, const lmMatrix3& A, const lmMatrix3& M)
 {
-    lmVector3 out;
-    a.Cross(out, b);
-    return out;
+    const __m128 a[3] = {_mm_setr_ps(A[0][0], A[0][1], A[0][2], 0.0f), _mm_setr_ps(A[1][0], A[1][1], A[1][2], 0.0f),
+                         _mm_setr_ps(A[2][0], A[2][1], A[2][2], 0.0f)};
+    __m128 MA[3];
+    for (int k = 0; k < 3; ++k)
+        MA[k] = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(M[k][0]), a[0]), _mm_mul_ps(_mm_set1_ps(M[k][1]), a[1])),
+                           _mm_mul_ps(_mm_set1_ps(M[k][2]), a[2]));
+    for (int i = 0; i < 3; ++i)
+        _mm_storeu_ps(out + 4 * i,
+                      _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(A[0][i]), MA[0]), _mm_mul_ps(_mm_set1_ps(A[1][i]), MA[1])),
+                                 _mm_mul_ps(_mm_set1_ps(A[2][i]), MA[2])));
 }
 
 // The world's body and joint lists: each item holds its successor and the link that points to it.
@@ -66,7 +75,7 @@ struct alignas(16) lPhysicsSorRow {
     __m128 J[4];
     __m128 iMJ[4];
     __m128* c1;       // cforce of the first body
-    __m128* c2;       // of the second body, or the island's spare slot
+    __m128* c2;       // of the second body; null for a row of one body
     const float* ref; // the multiplier that bounds this row
     float lo;
     float hi;
@@ -86,7 +95,7 @@ struct lPhysicsIsland {
     int32_t* ofs;   // first row of each joint
     float* invI;    // world inverse inertia, 12 floats a body (three padded rows)
     float* Iw;      // world inertia, the same layout
-    __m128* cforce; // M⁻¹Jᵀλ: linear and angular block per body, and the spare slot
+    __m128* cforce; // M⁻¹Jᵀλ: linear and angular block per body
     int m;
     lPhysicsSorRow* rows;
     lPhysicsSorRow** order;

@@ -2,6 +2,7 @@
 
 #include "kelvane/physics/lphysicsworld.h"
 #include "kelvane/platform/llog.h"
+#include "kelvane/platform/lmemory.h"
 
 #include "lpodeinternal.h"
 
@@ -92,6 +93,23 @@ void lPhysicsJoint::SetBreak(lPhysicsJointBreak* record)
     m_pBreak = record;
 }
 
+struct lPhysicsJointGroup::Block {
+    static constexpr int kSlots = 64;
+
+    Block* m_pNext;
+    alignas(lPhysicsContactJoint) unsigned char m_slots[kSlots][sizeof(lPhysicsContactJoint)];
+};
+
+lPhysicsJointGroup::~lPhysicsJointGroup()
+{
+    Empty();
+    while (m_pFirstBlock) {
+        Block* next = m_pFirstBlock->m_pNext;
+        lPlatform_MemFree(m_pFirstBlock);
+        m_pFirstBlock = next;
+    }
+}
+
 bool lPhysicsJointGroup::Add(lPhysicsJoint* joint)
 {
     if (m_joints.Append(joint) < 0)
@@ -100,17 +118,61 @@ bool lPhysicsJointGroup::Add(lPhysicsJoint* joint)
     return true;
 }
 
+lPhysicsContactJoint* lPhysicsJointGroup::NewContactJoint(lPhysicsWorld* world)
+{
+    if (!m_pBlock || m_nUsed == Block::kSlots) {
+        Block* next = m_pBlock ? m_pBlock->m_pNext : m_pFirstBlock;
+        if (!next) {
+            next = static_cast<Block*>(lPlatform_MemAllocAligned(sizeof(Block), alignof(Block)));
+            if (!next)
+                return nullptr;
+            next->m_pNext = nullptr;
+            (m_pBlock ? m_pBlock->m_pNext : m_pFirstBlock) = next;
+        }
+        m_pBlock = next;
+        m_nUsed = 0;
+    }
+    lPhysicsContactJoint* joint = new (m_pBlock->m_slots[m_nUsed]) lPhysicsContactJoint(world);
+    if (!Add(joint)) {
+        // Its slot stays taken until the group is emptied.
+        joint->~lPhysicsContactJoint();
+        return nullptr;
+    }
+    ++m_nUsed;
+    return joint;
+}
+
+bool lPhysicsJointGroup::InBlocks(const lPhysicsJoint* joint) const
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(joint);
+    for (const Block* b = m_pFirstBlock; b; b = b->m_pNext) {
+        if (p >= b->m_slots[0] && p < b->m_slots[0] + sizeof(b->m_slots))
+            return true;
+        if (b == m_pBlock)
+            break;
+    }
+    return false;
+}
+
 void lPhysicsJointGroup::Empty()
 {
-    for (lPhysicsJoint*& joint : m_joints) {
+    // Newest first: a body's list holds its newest joint first, so each one leaves from its head.
+    for (int i = m_joints.Size() - 1; i >= 0; --i) {
+        lPhysicsJoint*& joint = m_joints[i];
         if (joint->m_pWorld) {
             joint->Detach();
             joint->Unlink();
         }
-        delete joint;
+        if (InBlocks(joint))
+            joint->~lPhysicsJoint();
+        else
+            delete joint;
         joint = nullptr;
     }
-    m_joints.Clear();
+    // The store keeps its size: a step empties the group every frame and fills it again.
+    m_joints.DestroyElements();
+    m_pBlock = nullptr;
+    m_nUsed = 0;
 }
 
 void lPhysicsWorld::ProcessBrokenJoints()
@@ -134,15 +196,11 @@ void lPhysicsWorld::ProcessBrokenJoints()
 lPhysicsContactJoint* lPhysicsWorld::CreateContactJointInGroup(lPhysicsJointGroup* group,
                                                                const lmGeomContactPoint& point)
 {
-    lPhysicsContactJoint* joint = new (std::nothrow) lPhysicsContactJoint(this);
+    lPhysicsContactJoint* joint = group ? group->NewContactJoint(this) : new (std::nothrow) lPhysicsContactJoint(this);
     if (!joint)
         return nullptr;
     if (m_pContactCallback)
         m_pContactCallback->Fill(point, nullptr, nullptr, joint->GetContact());
-    if (group && !group->Add(joint)) {
-        delete joint;
-        return nullptr;
-    }
     return joint;
 }
 

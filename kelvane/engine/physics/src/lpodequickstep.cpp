@@ -68,16 +68,6 @@ inline __m128 Cross(__m128 a, __m128 b)
 
 inline __m128 Scale(__m128 v, float s) { return _mm_mul_ps(v, _mm_set1_ps(s)); }
 
-void StorePadded(float* p, const lmMatrix3& M)
-{
-    for (int r = 0; r < 3; ++r) {
-        p[4 * r + 0] = M[r][0];
-        p[4 * r + 1] = M[r][1];
-        p[4 * r + 2] = M[r][2];
-        p[4 * r + 3] = 0.0f;
-    }
-}
-
 uint32_t NextSeed(uint32_t seed) { return seed * 214013u + 2531011u; }
 
 void Shuffle(lPhysicsSorRow** order, int m, uint32_t& seedInOut)
@@ -106,8 +96,9 @@ inline void SolveRow(lPhysicsSorRow& r)
 
     __m128* c1 = r.c1;
     __m128* c2 = r.c2;
-    const __m128 dot = _mm_add_ps(_mm_add_ps(_mm_mul_ps(c1[0], r.J[0]), _mm_mul_ps(c1[1], r.J[1])),
-                                  _mm_add_ps(_mm_mul_ps(c2[0], r.J[2]), _mm_mul_ps(c2[1], r.J[3])));
+    // Without a second body its part of the dot product is the zero its blocks would give.
+    const __m128 second = c2 ? _mm_add_ps(_mm_mul_ps(c2[0], r.J[2]), _mm_mul_ps(c2[1], r.J[3])) : _mm_setzero_ps();
+    const __m128 dot = _mm_add_ps(_mm_add_ps(_mm_mul_ps(c1[0], r.J[0]), _mm_mul_ps(c1[1], r.J[1])), second);
     const __m128 sum = _mm_add_ss(_mm_add_ss(dot, _mm_shuffle_ps(dot, dot, 1)), _mm_movehl_ps(dot, dot));
     const __m128 old = _mm_load_ss(&r.lambda);
     const __m128 delta = _mm_sub_ss(_mm_sub_ss(_mm_load_ss(&r.rhs), _mm_mul_ss(old, _mm_load_ss(&r.Ad))), sum);
@@ -119,8 +110,10 @@ inline void SolveRow(lPhysicsSorRow& r)
     const __m128 dv = _mm_shuffle_ps(change, change, 0);
     c1[0] = _mm_add_ps(c1[0], _mm_mul_ps(dv, r.iMJ[0]));
     c1[1] = _mm_add_ps(c1[1], _mm_mul_ps(dv, r.iMJ[1]));
-    c2[0] = _mm_add_ps(c2[0], _mm_mul_ps(dv, r.iMJ[2]));
-    c2[1] = _mm_add_ps(c2[1], _mm_mul_ps(dv, r.iMJ[3]));
+    if (c2) {
+        c2[0] = _mm_add_ps(c2[0], _mm_mul_ps(dv, r.iMJ[2]));
+        c2[1] = _mm_add_ps(c2[1], _mm_mul_ps(dv, r.iMJ[3]));
+    }
 }
 
 // The island's own copies of its body and joint lists, which the search reuses for the next island.
@@ -155,14 +148,32 @@ uint32_t lPhysics_AdvanceShuffleSeed(uint32_t seed, int m, int iterations)
 
 void SOR_LCP(lPhysicsIsland* islands, int count, const lPhysicsQuickStepParameters& params)
 {
-    int maxRows = 0;
-    for (int b = 0; b < count; ++b)
+    int maxRows = 0, rows = 0;
+    for (int b = 0; b < count; ++b) {
         maxRows = islands[b].m > maxRows ? islands[b].m : maxRows;
+        rows += islands[b].m;
+    }
+    // One sweep's rows in the order they are solved, row k of every island before row k + 1: laid out
+    // again whenever the shuffles change the islands' orders.
+    lPhysicsSorRow** sweep = Take<lPhysicsSorRow*>(static_cast<size_t>(rows));
     for (int it = 0; it < params.m_iIterations; ++it) {
-        if ((it & 7) == 0)
+        if ((it & 7) == 0) {
             for (int b = 0; b < count; ++b)
                 if (islands[b].m >= 2)
                     Shuffle(islands[b].order, islands[b].m, islands[b].seed);
+            if (sweep) {
+                int n = 0;
+                for (int k = 0; k < maxRows; ++k)
+                    for (int b = 0; b < count; ++b)
+                        if (k < islands[b].m)
+                            sweep[n++] = islands[b].order[k];
+            }
+        }
+        if (sweep) {
+            for (int j = 0; j < rows; ++j)
+                SolveRow(*sweep[j]);
+            continue;
+        }
         for (int k = 0; k < maxRows; ++k)
             for (int b = 0; b < count; ++b) {
                 const lPhysicsIsland& isl = islands[b];
@@ -286,21 +297,16 @@ bool lPhysicsWorld::PrepareIsland(lPhysicsIsland& isl, float h)
     isl.ofs = Take<int32_t>(static_cast<size_t>(isl.nj));
     isl.invI = Take<float>(12 * static_cast<size_t>(nb));
     isl.Iw = Take<float>(12 * static_cast<size_t>(nb));
-    // One spare body slot for rows without a second body: its Jacobian blocks are zero, so the row
-    // reads zeros from it and adds zeros to it.
-    isl.cforce = Take<__m128>(2 * static_cast<size_t>(nb + 1));
+    isl.cforce = Take<__m128>(2 * static_cast<size_t>(nb));
     if ((isl.nj && (!isl.info || !isl.ofs)) || !isl.invI || !isl.Iw || !isl.cforce)
         return false;
-    std::memset(static_cast<void*>(isl.cforce), 0, sizeof(__m128) * 2 * static_cast<size_t>(nb + 1));
+    std::memset(static_cast<void*>(isl.cforce), 0, sizeof(__m128) * 2 * static_cast<size_t>(nb));
 
     // World inertias, the gyroscopic torque and gravity.
     for (int i = 0; i < nb; ++i) {
         lPhysicsBody& b = *body[i];
-        lmMatrix3 M;
-        b.GetWorldInverseInertia(M);
-        StorePadded(isl.invI + 12 * i, M);
-        b.GetWorldInertia(M);
-        StorePadded(isl.Iw + 12 * i, M);
+        lPhysics_RotateTensor(isl.invI + 12 * i, b.m_mR, b.m_mInvInertia);
+        lPhysics_RotateTensor(isl.Iw + 12 * i, b.m_mR, b.m_mass.m_mInertia);
         const __m128 w = Load3(b.m_vAngularVel);
         Store3(b.m_vTorque, _mm_sub_ps(Load3(b.m_vTorque), Cross(w, MulSym(isl.Iw + 12 * i, w))));
         if (!(b.m_uFlags & lPhysicsBody::kFlagNoGravity)) {
@@ -346,128 +352,110 @@ bool lPhysicsWorld::PrepareIsland(lPhysicsIsland& isl, float h)
     if (!isl.rows || !isl.order)
         return false;
 
-    // The joints write into plain row arrays, given back once the rows are packed.
+    // v/h + M⁻¹f per body (the joints below read the bodies but change nothing of them).
     const lScratchArena::Mark mark = g_physicsArena.GetMark();
-    float* c = Take<float>(static_cast<size_t>(m));
-    float* cfm = Take<float>(static_cast<size_t>(m));
-    float* lo = Take<float>(static_cast<size_t>(m));
-    float* hi = Take<float>(static_cast<size_t>(m));
-    int32_t* findex = Take<int32_t>(static_cast<size_t>(m));
-    float* J = Take<float>(12 * static_cast<size_t>(m));
     __m128* tmp = Take<__m128>(2 * static_cast<size_t>(nb));
-    int32_t* jb = Take<int32_t>(2 * static_cast<size_t>(m));
-    if (!c || !cfm || !lo || !hi || !findex || !J || !tmp || !jb) {
+    // Rows that bound others (normals) go first in the order, friction rows (bound by another row of
+    // their joint) after them, each in row order: these wait here.
+    lPhysicsSorRow** friction = Take<lPhysicsSorRow*>(static_cast<size_t>(m));
+    if (!tmp || !friction) {
         g_physicsArena.ReleaseToMark(mark);
         return false;
     }
-    for (int j = 0; j < m; ++j) {
-        c[j] = 0.0f;
-        cfm[j] = m_fCFM;
-        lo[j] = -kInfinity;
-        hi[j] = kInfinity;
-        findex[j] = -1;
-    }
-    std::memset(J, 0, sizeof(float) * 12 * static_cast<size_t>(m));
-
-    for (int i = 0; i < isl.nj; ++i) {
-        const int first = isl.ofs[i];
-        float* Jrow = J + 12 * first;
-        lPhysicsRowInfo ri;
-        ri.fps = invh;
-        ri.erp = m_fERP;
-        ri.J1l = Jrow;
-        ri.J1a = Jrow + 3;
-        ri.J2l = Jrow + 6;
-        ri.J2a = Jrow + 9;
-        ri.rowskip = 12;
-        ri.c = c + first;
-        ri.cfm = cfm + first;
-        ri.lo = lo + first;
-        ri.hi = hi + first;
-        ri.findex = findex + first;
-        joint[i]->GetRowInfo(ri);
-        // Friction indices come relative to the joint's first row; one outside the joint would read
-        // another joint's multiplier, or past the rows.
-        const int mi = isl.info[i].m;
-        for (int k = 0; k < mi; ++k) {
-            int32_t& f = findex[first + k];
-            if (f >= 0)
-                f = f < mi ? f + first : -1;
-        }
-        const lPhysicsBody* b1 = joint[i]->m_node[0].m_pBody;
-        const lPhysicsBody* b2 = joint[i]->m_node[1].m_pBody;
-        for (int k = 0; k < mi; ++k) {
-            jb[2 * (first + k)] = b1->m_iTag;
-            jb[2 * (first + k) + 1] = b2 ? b2->m_iTag : -1;
-        }
-    }
-
-    // v/h + M⁻¹f per body.
     for (int i = 0; i < nb; ++i) {
         const lPhysicsBody& b = *body[i];
         tmp[2 * i] = _mm_add_ps(Scale(Load3(b.m_vForce), b.m_fInvMass), Scale(Load3(b.m_vLinearVel), invh));
         tmp[2 * i + 1] = _mm_add_ps(MulSym(isl.invI + 12 * i, Load3(b.m_vTorque)), Scale(Load3(b.m_vAngularVel), invh));
     }
 
-    // Rows: rhs = c/h − J·tmp, cfm/h, M⁻¹Jᵀ, and the relaxation Ad = w / (J M⁻¹ Jᵀ + cfm) that scales
-    // the Jacobian and the rhs.
+    // Each joint writes its rows into plain arrays, packed at once into solver rows: rhs = c/h − J·tmp,
+    // cfm/h, M⁻¹Jᵀ, and the relaxation Ad = w / (J M⁻¹ Jᵀ + cfm) that scales the Jacobian and the rhs.
+    constexpr int kMaxRows = 6;
     const float w = m_quickStep.m_fOverRelaxation;
     const __m128 zero = _mm_setzero_ps();
-    for (int j = 0; j < m; ++j) {
-        lPhysicsSorRow& r = isl.rows[j];
-        const float* Jr = J + 12 * j;
-        const int b1 = jb[2 * j];
-        const int b2 = jb[2 * j + 1];
-        for (int k = 0; k < 4; ++k)
-            r.J[k] = Load3(Jr + 3 * k);
-        float dot = Sum3(_mm_mul_ps(r.J[0], tmp[2 * b1])) + Sum3(_mm_mul_ps(r.J[1], tmp[2 * b1 + 1]));
-        if (b2 >= 0)
-            dot += Sum3(_mm_mul_ps(r.J[2], tmp[2 * b2])) + Sum3(_mm_mul_ps(r.J[3], tmp[2 * b2 + 1]));
-        const float rhs = invh * c[j] - dot;
-        const float rowCfm = cfm[j] * invh;
+    int normals = 0, frictions = 0;
+    for (int i = 0; i < isl.nj; ++i) {
+        const int first = isl.ofs[i];
+        const int mi = isl.info[i].m;
+        float c[kMaxRows], cfm[kMaxRows], lo[kMaxRows], hi[kMaxRows];
+        int32_t findex[kMaxRows];
+        float J[12 * kMaxRows];
+        for (int k = 0; k < mi; ++k) {
+            c[k] = 0.0f;
+            cfm[k] = m_fCFM;
+            lo[k] = -kInfinity;
+            hi[k] = kInfinity;
+            findex[k] = -1;
+        }
+        std::memset(J, 0, sizeof(float) * 12 * static_cast<size_t>(mi));
+        lPhysicsRowInfo ri;
+        ri.fps = invh;
+        ri.erp = m_fERP;
+        ri.J1l = J;
+        ri.J1a = J + 3;
+        ri.J2l = J + 6;
+        ri.J2a = J + 9;
+        ri.rowskip = 12;
+        ri.c = c;
+        ri.cfm = cfm;
+        ri.lo = lo;
+        ri.hi = hi;
+        ri.findex = findex;
+        joint[i]->GetRowInfo(ri);
 
-        r.iMJ[0] = Scale(r.J[0], body[b1]->m_fInvMass);
-        r.iMJ[1] = MulSym(isl.invI + 12 * b1, r.J[1]);
-        r.iMJ[2] = zero;
-        r.iMJ[3] = zero;
-        float sum = Sum3(_mm_mul_ps(r.iMJ[0], r.J[0])) + Sum3(_mm_mul_ps(r.iMJ[1], r.J[1]));
-        if (b2 >= 0) {
-            r.iMJ[2] = Scale(r.J[2], body[b2]->m_fInvMass);
-            r.iMJ[3] = MulSym(isl.invI + 12 * b2, r.J[3]);
-            sum += Sum3(_mm_mul_ps(r.iMJ[2], r.J[2])) + Sum3(_mm_mul_ps(r.iMJ[3], r.J[3]));
-        } else {
-            r.J[2] = zero;
-            r.J[3] = zero;
+        const int b1 = joint[i]->m_node[0].m_pBody->m_iTag;
+        const lPhysicsBody* second = joint[i]->m_node[1].m_pBody;
+        const int b2 = second ? second->m_iTag : -1;
+        for (int k = 0; k < mi; ++k) {
+            lPhysicsSorRow& r = isl.rows[first + k];
+            const float* Jr = J + 12 * k;
+            for (int q = 0; q < 4; ++q)
+                r.J[q] = Load3(Jr + 3 * q);
+            float dot = Sum3(_mm_mul_ps(r.J[0], tmp[2 * b1])) + Sum3(_mm_mul_ps(r.J[1], tmp[2 * b1 + 1]));
+            if (b2 >= 0)
+                dot += Sum3(_mm_mul_ps(r.J[2], tmp[2 * b2])) + Sum3(_mm_mul_ps(r.J[3], tmp[2 * b2 + 1]));
+            const float rhs = invh * c[k] - dot;
+            const float rowCfm = cfm[k] * invh;
+
+            r.iMJ[0] = Scale(r.J[0], body[b1]->m_fInvMass);
+            r.iMJ[1] = MulSym(isl.invI + 12 * b1, r.J[1]);
+            r.iMJ[2] = zero;
+            r.iMJ[3] = zero;
+            float sum = Sum3(_mm_mul_ps(r.iMJ[0], r.J[0])) + Sum3(_mm_mul_ps(r.iMJ[1], r.J[1]));
+            if (b2 >= 0) {
+                r.iMJ[2] = Scale(r.J[2], body[b2]->m_fInvMass);
+                r.iMJ[3] = MulSym(isl.invI + 12 * b2, r.J[3]);
+                sum += Sum3(_mm_mul_ps(r.iMJ[2], r.J[2])) + Sum3(_mm_mul_ps(r.iMJ[3], r.J[3]));
+            } else {
+                r.J[2] = zero;
+                r.J[3] = zero;
+            }
+            const float Ad = w / (sum + rowCfm);
+            for (__m128& block : r.J)
+                block = Scale(block, Ad);
+            r.rhs = rhs * Ad;
+            r.Ad = Ad * rowCfm;
+            r.c1 = isl.cforce + 2 * b1;
+            r.c2 = b2 >= 0 ? isl.cforce + 2 * b2 : nullptr;
+            // Friction indices come relative to the joint's first row; one outside the joint would
+            // read another joint's multiplier, or past the rows.
+            if (findex[k] >= 0 && findex[k] < mi) {
+                r.lo = kInfinity;
+                r.hi = -kInfinity;
+                r.hicopy = hi[k];
+                r.ref = &isl.rows[first + findex[k]].lambda;
+                friction[frictions++] = &r;
+            } else {
+                r.lo = lo[k];
+                r.hi = hi[k];
+                r.hicopy = 0.0f;
+                r.ref = &r.lambda;
+                isl.order[normals++] = &r;
+            }
+            r.lambda = 0.0f;
         }
-        const float Ad = w / (sum + rowCfm);
-        for (__m128& block : r.J)
-            block = Scale(block, Ad);
-        r.rhs = rhs * Ad;
-        r.Ad = Ad * rowCfm;
-        r.c1 = isl.cforce + 2 * b1;
-        r.c2 = isl.cforce + 2 * (b2 >= 0 ? b2 : nb);
-        if (findex[j] >= 0) {
-            r.lo = kInfinity;
-            r.hi = -kInfinity;
-            r.hicopy = hi[j];
-            r.ref = &isl.rows[findex[j]].lambda;
-        } else {
-            r.lo = lo[j];
-            r.hi = hi[j];
-            r.hicopy = 0.0f;
-            r.ref = &r.lambda;
-        }
-        r.lambda = 0.0f;
     }
-
-    // Rows that bound others (normals) go first; friction rows after them.
-    int n = 0;
-    for (int j = 0; j < m; ++j)
-        if (findex[j] < 0)
-            isl.order[n++] = &isl.rows[j];
-    for (int j = 0; j < m; ++j)
-        if (findex[j] >= 0)
-            isl.order[n++] = &isl.rows[j];
+    std::memcpy(isl.order + normals, friction, sizeof(lPhysicsSorRow*) * static_cast<size_t>(frictions));
 
     g_physicsArena.ReleaseToMark(mark);
     return true;
@@ -514,7 +502,7 @@ void lPhysicsWorld::FinishIsland(lPhysicsIsland& isl, float h)
                 const lPhysicsSorRow& r = isl.rows[isl.ofs[i]];
                 Store3(fb->m_vForce1, r.c1[0]);
                 Store3(fb->m_vTorque1, r.c1[1]);
-                if (r.c2 != isl.cforce + 2 * nb) {
+                if (r.c2) {
                     Store3(fb->m_vForce2, r.c2[0]);
                     Store3(fb->m_vTorque2, r.c2[1]);
                 }

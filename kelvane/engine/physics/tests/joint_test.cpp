@@ -284,6 +284,38 @@ TEST(Contact, GroupIsEmptiedByEveryStepEvenWithoutBodies)
     EXPECT_EQ(world.GetContactGroup()->Size(), 0);
 }
 
+// A step's contact joints share the group's blocks: each keeps its own record however many there are,
+// a joint made elsewhere and handed to the group goes with the rest, and the next step starts afresh.
+TEST(Contact, GroupKeepsEveryJointOfAStepApart)
+{
+    lPhysicsWorld world;
+    lPhysicsBody* b = world.CreateBody();
+    constexpr int kJoints = 150;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        lPhysicsContactJoint* joints[kJoints];
+        for (int i = 0; i < kJoints; ++i) {
+            joints[i] = Contact(world, V(float(i), 0, 0), V(0, 1, 0), 0.001f * float(i));
+            joints[i]->Attach(b, nullptr);
+        }
+        lPhysicsContactJoint* loose = world.CreateContactJointInGroup(nullptr, MakeContact(V(0, 0, 0), V(0, 1, 0), 0));
+        ASSERT_TRUE(world.GetContactGroup()->Add(loose));
+        loose->Attach(b, nullptr);
+        for (int i = 0; i < kJoints; ++i) {
+            EXPECT_EQ(joints[i]->GetContact().m_geom.m_vPosition.x, float(i));
+            EXPECT_EQ(joints[i]->GetContact().m_geom.m_fDepth, 0.001f * float(i));
+        }
+        int nodes = 0;
+        for (const lPhysicsJointNode* n = b->GetFirstJointNode(); n; n = n->m_pNext)
+            ++nodes;
+        EXPECT_EQ(nodes, kJoints + 1);
+        EXPECT_EQ(world.GetJointCount(), kJoints + 1);
+        world.Step(0.02f, 12, 1.3f);
+        EXPECT_EQ(world.GetJointCount(), 0);
+        EXPECT_EQ(b->GetFirstJointNode(), nullptr);
+    }
+}
+
 TEST(Contact, BrokenJointsAreDetachedAndMaybeDeleted)
 {
     static lPhysicsJoint* s_broken;

@@ -14,7 +14,7 @@ public:
     void GetAABB(lmAABox& out, bool exact) const override;
     int GetClassId() const override { return kClassBox; }
     // The shape placed in the world by M.
-    lmBoxDesc Place(const lmMatrix4& M) const;
+    lmBoxDesc Place(const lmMatrix4& M) const { return lmPlaceBox(m_vSides, M); }
 
     // Colliders with the box first.
     static int CollideBox(lmGeomContactList& list, lmGeom* a, const lmMatrix4& ma, lmGeom* b, const lmMatrix4& mb);

@@ -41,13 +41,38 @@ public:
 
     // Empties the list (the next append starts at the beginning of the store) and clears the count of
     // refused contacts.
-    void Reset();
+    void Reset()
+    {
+        m_contacts.Reset();
+        m_nDropped = 0;
+    }
 
-    // One zeroed contact at the end, or null when the store is full.
-    lmGeomContactPoint* AddContact();
+    // One zeroed contact at the end, or null when the store is full. Inline: colliders add their
+    // contacts one by one.
+    lmGeomContactPoint* AddContact()
+    {
+        if (m_contacts.Size() >= kMaxContacts)
+            return Refuse(1);
+        const int index = m_contacts.AddDefault(1);
+        return index < 0 ? nullptr : &m_contacts[index];
+    }
     // One contact with these values, or null when the store is full or the contact is unusable: a zero
     // or non-finite normal, or a non-finite position or depth, would poison the solver.
-    lmGeomContactPoint* AddContact(const lmVector3& position, const lmVector3& normal, float depth);
+    lmGeomContactPoint* AddContact(const lmVector3& position, const lmVector3& normal, float depth)
+    {
+        // x - x is 0 for every finite x and NaN for infinities and NaNs.
+        const float probe = (position.x - position.x) + (position.y - position.y) + (position.z - position.z) +
+                            (normal.x - normal.x) + (normal.y - normal.y) + (normal.z - normal.z) + (depth - depth);
+        if (!(probe == 0) || !(normal.LengthSquared() > 1e-12f))
+            return nullptr;
+        lmGeomContactPoint* point = AddContact();
+        if (point) {
+            point->m_vPosition = position;
+            point->m_vNormal = normal;
+            point->m_fDepth = depth;
+        }
+        return point;
+    }
     // n zeroed contacts; returns how many were added (fewer than n only when the store filled).
     int AddDefault(int n);
     // n copies of a contact; returns how many were added.
@@ -66,6 +91,8 @@ public:
 private:
     // How many of n fit; counts and reports the rest.
     int Room(int n);
+    // Counts and reports n contacts that do not fit; null.
+    lmGeomContactPoint* Refuse(int n);
 
     Array m_contacts;
     int m_nDropped = 0;

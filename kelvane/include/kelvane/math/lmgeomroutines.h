@@ -37,10 +37,22 @@ struct lmCapsuleDesc {
     void GetEnds(lmVector3& p0, lmVector3& p1) const;
 };
 
-// Placing local descriptions with a shape's 4x4 transform (row vectors, translation in row 3).
-lmSphereDesc lmPlaceSphere(float radius, const lmMatrix4& M);
-lmBoxDesc lmPlaceBox(const lmVector3& sides, const lmMatrix4& M);
-lmCapsuleDesc lmPlaceCapsule(float radius, float length, const lmMatrix4& M);
+// Placing local descriptions with a shape's 4x4 transform (row vectors, translation in row 3). Inline:
+// the pair colliders place both shapes on every call.
+inline lmSphereDesc lmPlaceSphere(float radius, const lmMatrix4& M)
+{
+    return {lmVector3(M[3][0], M[3][1], M[3][2]), radius};
+}
+inline lmBoxDesc lmPlaceBox(const lmVector3& sides, const lmMatrix4& M)
+{
+    return {lmVector3(M[3][0], M[3][1], M[3][2]),
+            {lmVector3(M[0][0], M[0][1], M[0][2]), lmVector3(M[1][0], M[1][1], M[1][2]), lmVector3(M[2][0], M[2][1], M[2][2])},
+            {sides.x * 0.5f, sides.y * 0.5f, sides.z * 0.5f}};
+}
+inline lmCapsuleDesc lmPlaceCapsule(float radius, float length, const lmMatrix4& M)
+{
+    return {lmVector3(M[3][0], M[3][1], M[3][2]), lmVector3(M[2][0], M[2][1], M[2][2]), length * 0.5f, radius};
+}
 // A ray from the local origin along +z with the given length.
 lmRay lmPlaceRay(float length, const lmMatrix4& M);
 // The plane n.x + d = 0 carried by M (lmPlane::Transform).

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 
 namespace Kelvane_lib {
@@ -36,7 +37,18 @@ public:
     constexpr lmMatrix(float fx, float fy, float fz) : x(fx), y(fy), z(fz) {}
 
     // Scales to unit length and returns the old length; a zero vector stays as it is and gives 0.
-    float Normalise();
+    // Inline: the colliders normalise in their per-triangle loops.
+    float Normalise()
+    {
+        const float length = std::sqrt(LengthSquared());
+        if (length == 0.0f)
+            return 0.0f;
+        const float inv = 1.0f / length;
+        x *= inv;
+        y *= inv;
+        z *= inv;
+        return length;
+    }
     static void Scale(lmMatrix& out, const lmMatrix& v, float s)
     {
         out.x = v.x * s;

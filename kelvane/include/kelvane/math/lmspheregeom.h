@@ -14,7 +14,7 @@ public:
     void GetAABB(lmAABox& out, bool exact) const override;
     int GetClassId() const override { return kClassSphere; }
     // The shape placed in the world by M.
-    lmSphereDesc Place(const lmMatrix4& M) const;
+    lmSphereDesc Place(const lmMatrix4& M) const { return lmPlaceSphere(m_fRadius, M); }
 
     // Colliders with the sphere first.
     static int CollideSphere(lmGeomContactList& list, lmGeom* a, const lmMatrix4& ma, lmGeom* b, const lmMatrix4& mb);

@@ -14,7 +14,9 @@
 
 namespace Kelvane_lib {
 
-// Joints that live until the group is emptied.
+// Joints that live until the group is emptied. Contact joints made for the group are built in blocks
+// the group keeps: a step's worth of joints costs no allocation once the blocks have grown, and
+// emptying the group ends them all at once.
 class lPhysicsJointGroup {
 public:
     using Array = lArray<lPhysicsJoint*, TArrayTrait<3, 8, 16>>;
@@ -22,17 +24,31 @@ public:
     lPhysicsJointGroup() = default;
     lPhysicsJointGroup(const lPhysicsJointGroup&) = delete;
     lPhysicsJointGroup& operator=(const lPhysicsJointGroup&) = delete;
-    ~lPhysicsJointGroup() { Empty(); }
+    ~lPhysicsJointGroup();
 
     // false when the store could not grow; the joint is then not in the group.
     bool Add(lPhysicsJoint* joint);
-    // Detaches, unlinks and deletes every joint, then frees the store.
+    // Detaches, unlinks and ends every joint (those of the blocks in place, the others by delete); the
+    // store and the blocks stay for the next joints.
     void Empty();
     int Size() const { return m_joints.Size(); }
     lPhysicsJoint* operator[](int i) const { return m_joints[i]; }
 
 private:
+    friend class lPhysicsWorld;
+    struct Block;
+
+    // A contact joint of the world built in the group's blocks and added to the group; null when no
+    // room can be had. For lPhysicsWorld::CreateContactJointInGroup.
+    lPhysicsContactJoint* NewContactJoint(lPhysicsWorld* world);
+    // Whether the joint was built in one of the blocks.
+    bool InBlocks(const lPhysicsJoint* joint) const;
+
     Array m_joints;
+    Block* m_pFirstBlock = nullptr;
+    // The block being filled and how many of its slots are taken.
+    Block* m_pBlock = nullptr;
+    int m_nUsed = 0;
 };
 
 struct lPhysicsIsland;

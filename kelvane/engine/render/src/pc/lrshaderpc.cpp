@@ -7,6 +7,7 @@
 
 #include "compat/d3dx9.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace Kelvane_lib {
@@ -29,10 +30,8 @@ lrPixelShaderInline* g_pDefaultPixelProgram = nullptr;
 template <class Send>
 void FlushShadow(lRenderPC_Private::lrConstantShadow& shadow, Send send)
 {
-    if (!shadow.m_bAnyChanged)
-        return;
-    const int count = shadow.Count();
-    for (int i = 0; i < count;) {
+    const int count = shadow.m_iEndChanged;
+    for (int i = shadow.m_iFirstChanged; i < count;) {
         if (!shadow.m_Changed[i]) {
             ++i;
             continue;
@@ -42,7 +41,7 @@ void FlushShadow(lRenderPC_Private::lrConstantShadow& shadow, Send send)
             shadow.m_Changed[i++] = 0;
         send(static_cast<UINT>(first), &shadow.m_Values[first * 4], static_cast<UINT>(i - first));
     }
-    shadow.m_bAnyChanged = false;
+    shadow.m_iFirstChanged = shadow.m_iEndChanged = 0;
 }
 
 void UpdateShadow(lRenderPC_Private::lrConstantShadow& shadow, uint32_t first, const float* data, uint32_t count)
@@ -51,8 +50,10 @@ void UpdateShadow(lRenderPC_Private::lrConstantShadow& shadow, uint32_t first, c
     if (first >= registers || !data)
         return;
     const uint32_t end = count > registers - first ? registers : first + count;
+    float* values = shadow.m_Values.Data();
+    uint8_t* marks = shadow.m_Changed.Data();
     for (uint32_t r = first; r < end; ++r) {
-        float* value = &shadow.m_Values[static_cast<int>(r * 4)];
+        float* value = values + r * 4;
         const float* in = data + (r - first) * 4;
         bool changed = false;
         for (int k = 0; k < 4; ++k) {
@@ -62,8 +63,15 @@ void UpdateShadow(lRenderPC_Private::lrConstantShadow& shadow, uint32_t first, c
             }
         }
         if (changed) {
-            shadow.m_Changed[static_cast<int>(r)] = 1;
-            shadow.m_bAnyChanged = true;
+            marks[r] = 1;
+            const int at = static_cast<int>(r);
+            if (shadow.m_iFirstChanged >= shadow.m_iEndChanged) {
+                shadow.m_iFirstChanged = at;
+                shadow.m_iEndChanged = at + 1;
+            } else {
+                shadow.m_iFirstChanged = std::min(shadow.m_iFirstChanged, at);
+                shadow.m_iEndChanged = std::max(shadow.m_iEndChanged, at + 1);
+            }
         }
     }
 }

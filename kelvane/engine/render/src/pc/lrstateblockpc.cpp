@@ -4,6 +4,8 @@
 
 #include "kelvane/platform/lassert.h"
 
+#include <bit>
+
 namespace Kelvane_lib {
 
 namespace lRenderPC_Private {
@@ -61,6 +63,11 @@ lrStateTables* BuildTables()
     for (int i = 0; i < kStageTables; ++i)
         BuildTable(tables.m_Stages[i], tables.m_StageEntries[i], kStageStateCount, lrStateKind::Stage,
                    static_cast<uint32_t>(i), m.m_StageStateDefaults);
+    tables.m_pByNumber[0] = &tables.m_Render;
+    for (int i = 0; i < kSamplerTables; ++i)
+        tables.m_pByNumber[kFirstSamplerTable + i] = &tables.m_Samplers[i];
+    for (int i = 0; i < kStageTables; ++i)
+        tables.m_pByNumber[kFirstStageTable + i] = &tables.m_Stages[i];
     return &tables;
 }
 
@@ -114,6 +121,14 @@ void Record(lrStateTable& t, lrStateList& list, uint32_t state, uint32_t value)
     e->m_uRequested = value;
 }
 
+void NoteChanged(lrStateTables& t, int table)
+{
+    if (t.m_pByNumber[table]->m_Changed.m_pHead)
+        t.m_uMayHaveChanged |= 1u << table;
+    else
+        t.m_uMayHaveChanged &= ~(1u << table);
+}
+
 } // namespace
 
 lrStateTables& StateTables()
@@ -146,11 +161,21 @@ lrRenderStateBlock::lrRenderStateBlock(bool invalidate) : m_bInvalidate(invalida
 lrRenderStateBlock::~lrRenderStateBlock()
 {
     lrStateTables& t = StateTables();
-    ReturnEntries(t.m_Render, m_RenderStates);
-    for (int i = 0; i < kSamplerTables; ++i)
-        ReturnEntries(t.m_Samplers[i], m_SamplerStates[i]);
-    for (int i = 0; i < kStageTables; ++i)
-        ReturnEntries(t.m_Stages[i], m_StageStates[i]);
+    for (uint32_t visit = m_uRecorded; visit; visit &= visit - 1) {
+        const int n = std::countr_zero(visit);
+        lrStateTable& table = *t.m_pByNumber[n];
+        ReturnEntries(table, TableList(n));
+        NoteChanged(t, n);
+    }
+}
+
+lrStateList& lrRenderStateBlock::TableList(int table)
+{
+    if (table >= kFirstStageTable)
+        return m_StageStates[table - kFirstStageTable];
+    if (table >= kFirstSamplerTable)
+        return m_SamplerStates[table - kFirstSamplerTable];
+    return m_RenderStates;
 }
 
 void lrRenderStateBlock::SetRenderState(D3DRENDERSTATETYPE state, uint32_t value)
@@ -158,6 +183,7 @@ void lrRenderStateBlock::SetRenderState(D3DRENDERSTATETYPE state, uint32_t value
     if (!L_ASSERT(state < static_cast<uint32_t>(kRenderStateCount), "render state inside the table"))
         return;
     Record(StateTables().m_Render, m_RenderStates, state, value);
+    m_uRecorded |= 1u;
 }
 
 void lrRenderStateBlock::SetSamplerState(uint32_t sampler, D3DSAMPLERSTATETYPE state, uint32_t value)
@@ -167,6 +193,7 @@ void lrRenderStateBlock::SetSamplerState(uint32_t sampler, D3DSAMPLERSTATETYPE s
                   "sampler and sampler state inside the tables"))
         return;
     Record(StateTables().m_Samplers[sampler], m_SamplerStates[sampler], state, value);
+    m_uRecorded |= 1u << (kFirstSamplerTable + sampler);
 }
 
 void lrRenderStateBlock::SetTextureStageState(uint32_t stage, D3DTEXTURESTAGESTATETYPE state, uint32_t value)
@@ -175,16 +202,21 @@ void lrRenderStateBlock::SetTextureStageState(uint32_t stage, D3DTEXTURESTAGESTA
                   "stage and stage state inside the tables"))
         return;
     Record(StateTables().m_Stages[stage], m_StageStates[stage], state, value);
+    m_uRecorded |= 1u << (kFirstStageTable + stage);
 }
 
 void lrRenderStateBlock::Apply()
 {
+    // In table order, as a walk over every table would send them; a table with nothing recorded and
+    // nothing to put back sends nothing.
     lrStateTables& t = StateTables();
-    ApplyTable(t.m_Render, m_RenderStates, m_bInvalidate);
-    for (int i = 0; i < kSamplerTables; ++i)
-        ApplyTable(t.m_Samplers[i], m_SamplerStates[i], m_bInvalidate);
-    for (int i = 0; i < kStageTables; ++i)
-        ApplyTable(t.m_Stages[i], m_StageStates[i], m_bInvalidate);
+    const uint32_t visit = m_uRecorded | (m_bInvalidate ? t.m_uMayHaveChanged : 0u);
+    for (uint32_t left = visit; left; left &= left - 1) {
+        const int n = std::countr_zero(left);
+        ApplyTable(*t.m_pByNumber[n], TableList(n), m_bInvalidate);
+        NoteChanged(t, n);
+    }
+    m_uRecorded = 0;
     m_bInvalidate = false;
 }
 

@@ -10,6 +10,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Kelvane_lib {
 
 namespace {
@@ -55,13 +59,21 @@ void UpdateShadow(lRenderPC_Private::lrConstantShadow& shadow, uint32_t first, c
     for (uint32_t r = first; r < end; ++r) {
         float* value = values + r * 4;
         const float* in = data + (r - first) * 4;
+        // Without branches: which of the four differ is no better guessed than a coin. Lanes that
+        // compare equal keep their bits (0 and -0 are equal); NaN always differs.
+#if defined(__SSE2__)
+        const __m128 held = _mm_loadu_ps(value), next = _mm_loadu_ps(in);
+        const __m128 differs = _mm_cmpneq_ps(held, next);
+        _mm_storeu_ps(value, _mm_or_ps(_mm_and_ps(differs, next), _mm_andnot_ps(differs, held)));
+        const bool changed = _mm_movemask_ps(differs) != 0;
+#else
         bool changed = false;
         for (int k = 0; k < 4; ++k) {
-            if (value[k] != in[k]) {
-                value[k] = in[k];
-                changed = true;
-            }
+            const bool differs = value[k] != in[k];
+            value[k] = differs ? in[k] : value[k];
+            changed |= differs;
         }
+#endif
         if (changed) {
             marks[r] = 1;
             const int at = static_cast<int>(r);

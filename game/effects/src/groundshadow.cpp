@@ -11,7 +11,9 @@
 #include "kelvane/scene/lscenemesh.h"
 #include "kelvane/scene/lscenemeshrender.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <initializer_list>
 
 namespace Kelvane_lib {
@@ -35,6 +37,21 @@ float DistanceSq(const lmVector3& a, const lmVector3& b)
 {
     const lmVector3 d = Sub(a, b);
     return d.x * d.x + d.y * d.y + d.z * d.z;
+}
+
+// Equal corners hash alike: 0 and -0 count as one, as they compare equal.
+uint32_t CornerHash(const lmVector3& c)
+{
+    const auto bits = [](float f) {
+        const float same = f == 0.0f ? 0.0f : f;
+        uint32_t u;
+        std::memcpy(&u, &same, sizeof u);
+        return u;
+    };
+    uint32_t h = bits(c.x) * 0x9E3779B1u;
+    h = (h ^ bits(c.y)) * 0x85EBCA77u;
+    h = (h ^ bits(c.z)) * 0xC2B2AE3Du;
+    return h ^ (h >> 15);
 }
 
 // The renderer keeps an uploaded copy until its cache slot is freed.
@@ -118,6 +135,7 @@ void GroundShadow::Build(const lMeshGeom::TriangleCache& cache, const lmVector3&
     lArray<uint16_t>& indices = surface.m_indices;
     vertices.DestroyElements();
     indices.DestroyElements();
+    std::fill(m_cornerSlots, m_cornerSlots + kCornerSlots, int16_t(-1));
 
     const lmVector3 ground = FindGround(cache, p);
     const float height = std::fabs(p.y - ground.y);
@@ -153,9 +171,12 @@ void GroundShadow::Build(const lMeshGeom::TriangleCache& cache, const lmVector3&
             // were made from are compared, not the vertices: a vertex lies the lift away from its
             // corner, which rounding puts either side of a test against that distance.
             int found = -1;
-            for (int k = 0; k < vertices.Size() && found < 0; ++k) {
-                if (SamePoint(m_corners[k], *c))
-                    found = k;
+            uint32_t slot = CornerHash(*c) & (kCornerSlots - 1);
+            for (; m_cornerSlots[slot] >= 0; slot = (slot + 1) & (kCornerSlots - 1)) {
+                if (SamePoint(m_corners[m_cornerSlots[slot]], *c)) {
+                    found = m_cornerSlots[slot];
+                    break;
+                }
             }
             if (found < 0) {
                 lmVector3 q = *c;
@@ -178,6 +199,7 @@ void GroundShadow::Build(const lMeshGeom::TriangleCache& cache, const lmVector3&
                 ShadowUV(p, q, M, a, aspect, v.m_u, v.m_v);
                 found = vertices.Append(v);
                 m_corners[found] = *c;
+                m_cornerSlots[slot] = static_cast<int16_t>(found);
             }
             indices.Append(static_cast<uint16_t>(found));
         }

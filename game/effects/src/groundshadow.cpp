@@ -48,10 +48,17 @@ uint32_t CornerHash(const lmVector3& c)
         std::memcpy(&u, &same, sizeof u);
         return u;
     };
-    uint32_t h = bits(c.x) * 0x9E3779B1u;
-    h = (h ^ bits(c.y)) * 0x85EBCA77u;
-    h = (h ^ bits(c.z)) * 0xC2B2AE3Du;
-    return h ^ (h >> 15);
+    uint32_t h = bits(c.x);
+    for (const uint32_t next : {bits(c.y), bits(c.z), 0u}) {
+        // Every bit of the corner reaches the low bits the slot is taken from.
+        h ^= h >> 16;
+        h *= 0x85EBCA6Bu;
+        h ^= h >> 13;
+        h *= 0xC2B2AE35u;
+        h ^= h >> 16;
+        h ^= next;
+    }
+    return h;
 }
 
 // The renderer keeps an uploaded copy until its cache slot is freed.

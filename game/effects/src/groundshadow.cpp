@@ -161,6 +161,10 @@ void GroundShadow::Build(const lMeshGeom::TriangleCache& cache, const lmVector3&
     for (int t = 0; t < cache.m_triangles.Size() && vertices.Size() + 3 < kVertexRoom; ++t) {
         const lmTri<float>& tri = cache.m_triangles[t];
         const lmVector3 A = tri.m_vA, B = tri.m_vB, C = tri.m_vC;
+        const float RSq = R * R;
+        if (!(DistanceSq(A, p) < RSq || DistanceSq(B, p) < RSq || DistanceSq(C, p) < RSq))
+            continue;
+
         lmVector3 n = Cross(Sub(B, C), Sub(A, B));
         const lmVector3 n2 = Cross(Sub(C, A), Sub(B, C));
         const lmVector3 n3 = Cross(Sub(A, B), Sub(C, A));
@@ -168,10 +172,6 @@ void GroundShadow::Build(const lMeshGeom::TriangleCache& cache, const lmVector3&
         // Three times (C - A) x (B - A): the outside of the collision mesh, as the box collider that
         // the chassis rests on takes it.
         n.Normalise();
-
-        const float RSq = R * R;
-        if (!(DistanceSq(A, p) < RSq || DistanceSq(B, p) < RSq || DistanceSq(C, p) < RSq))
-            continue;
 
         for (const lmVector3* c : {&A, &B, &C}) {
             // Neighbours share the vertex of a corner they have in common. The corners the vertices

@@ -2,6 +2,7 @@
 // and the shader-constant shadows uploaded in runs of changed registers.
 #include "lrenderpc_state.h"
 #include "lrlivelist.h"
+#include "lrstatetable.h"
 
 #include "kelvane/platform/llog.h"
 
@@ -25,6 +26,25 @@ const char kDefaultVertexProgram[] =
     "; transform vertices by view/projection matrix\nmov oD0, v2         ; load color from register 2 to diffuse "
     "color\nmov oT0, v3\n";
 const char kDefaultPixelProgram[] = "ps.1.1\n\ntex t0\nmul r0, t0, v0\n";
+
+// What the last select of a default draw shader found and left.
+struct DefaultSelect {
+    uint64_t m_uGeneration = ~0ull;
+    IDirect3DDevice9* m_pDevice = nullptr;
+    IDirect3DVertexShader9* m_pVertexShader = nullptr;
+    IDirect3DPixelShader9* m_pPixelShader = nullptr;
+    uint32_t m_uPixelShaderVersion = 0;
+    uint32_t m_uFillMode = 0;
+    uint32_t m_uCullMode = 0;
+    bool m_bAlphaTest = false;
+    bool m_bAlphaBlend = false;
+    bool m_bZEnable = false;
+    bool m_bZWrite = false;
+
+    bool operator==(const DefaultSelect&) const = default;
+};
+
+DefaultSelect g_lastDefaultSelect;
 
 // Built on the first Select; their Direct3D objects go at lRender::Release.
 lrVertexShaderInline* g_pDefaultVertexProgram = nullptr;
@@ -126,20 +146,45 @@ lrDrawShader::~lrDrawShader()
 
 bool lrDefaultDrawShader::Select(lrRenderContext& context)
 {
+    // The same select again, with nothing done to the states or programs since, would send nothing
+    // and leave the state tables as they are (the line draws select the default shader for each line).
+    DefaultSelect now;
+    now.m_uGeneration = lRenderPC_Private::StateTables().m_uGeneration;
+    now.m_pDevice = context.m_pDevice;
+    now.m_pVertexShader = context.m_pCurrentVertexShader;
+    now.m_pPixelShader = context.m_pCurrentPixelShader;
+    now.m_uPixelShaderVersion = lRender::GetPixelShaderVersion();
+    now.m_uFillMode = m_uFillMode;
+    now.m_uCullMode = m_uCullMode;
+    now.m_bAlphaTest = m_bAlphaTest;
+    now.m_bAlphaBlend = m_bAlphaBlend;
+    now.m_bZEnable = m_bZEnable;
+    now.m_bZWrite = m_bZWrite;
+    if (context.m_pDevice && g_lastDefaultSelect == now)
+        return true;
+
     if (!g_pDefaultVertexProgram) {
         g_pDefaultVertexProgram = new lrVertexShaderInline(kDefaultVertexProgram);
         g_pDefaultPixelProgram = new lrPixelShaderInline(kDefaultPixelProgram);
     }
-    lrRenderStateBlock block(true);
-    block.Invalidate();
-    RecordCommonStates(block);
-    block.SetRenderState(D3DRS_ALPHATESTENABLE, m_bAlphaTest);
-    block.SetRenderState(D3DRS_ALPHABLENDENABLE, m_bAlphaBlend);
-    block.SetRenderState(D3DRS_FILLMODE, m_uFillMode);
-    RecordCullMode(block);
-    if (lRender::GetPixelShaderVersion() == 0)
-        RecordModulateStage(block);
-    return ApplyAndSelect(block, *g_pDefaultVertexProgram, *g_pDefaultPixelProgram, context);
+    bool selected;
+    {
+        lrRenderStateBlock block(true);
+        block.Invalidate();
+        RecordCommonStates(block);
+        block.SetRenderState(D3DRS_ALPHATESTENABLE, m_bAlphaTest);
+        block.SetRenderState(D3DRS_ALPHABLENDENABLE, m_bAlphaBlend);
+        block.SetRenderState(D3DRS_FILLMODE, m_uFillMode);
+        RecordCullMode(block);
+        if (now.m_uPixelShaderVersion == 0)
+            RecordModulateStage(block);
+        selected = ApplyAndSelect(block, *g_pDefaultVertexProgram, *g_pDefaultPixelProgram, context);
+    }
+    now.m_uGeneration = lRenderPC_Private::StateTables().m_uGeneration;
+    now.m_pVertexShader = context.m_pCurrentVertexShader;
+    now.m_pPixelShader = context.m_pCurrentPixelShader;
+    g_lastDefaultSelect = now;
+    return selected;
 }
 
 bool lrDefaultDrawShader::ApplyAndSelect(lrRenderStateBlock& block, lrVertexShaderInline& vertexProgram,

@@ -114,8 +114,9 @@ void ReturnEntries(lrStateTable& t, lrStateList& held)
         ListPushFront(e->m_uRequested == t.m_pDefaults[e->m_uState] ? &t.m_Default : &t.m_Changed, e);
 }
 
-void Record(lrStateTable& t, lrStateList& list, uint32_t state, uint32_t value)
+void Record(lrStateTables& tables, lrStateTable& t, lrStateList& list, uint32_t state, uint32_t value)
 {
+    ++tables.m_uGeneration;
     lrStateEntry* e = &t.m_pEntries[state];
     ListPushFront(&list, e);
     e->m_uRequested = value;
@@ -149,6 +150,7 @@ void ResetStateShadows()
         reset(s);
     for (lrStateTable& s : t.m_Stages)
         reset(s);
+    ++t.m_uGeneration;
     ForgetBindings();
 }
 
@@ -160,7 +162,10 @@ lrRenderStateBlock::lrRenderStateBlock(bool invalidate) : m_bInvalidate(invalida
 
 lrRenderStateBlock::~lrRenderStateBlock()
 {
+    if (!m_uRecorded)
+        return;
     lrStateTables& t = StateTables();
+    ++t.m_uGeneration;
     for (uint32_t visit = m_uRecorded; visit; visit &= visit - 1) {
         const int n = std::countr_zero(visit);
         lrStateTable& table = *t.m_pByNumber[n];
@@ -182,7 +187,8 @@ void lrRenderStateBlock::SetRenderState(D3DRENDERSTATETYPE state, uint32_t value
 {
     if (!L_ASSERT(state < static_cast<uint32_t>(kRenderStateCount), "render state inside the table"))
         return;
-    Record(StateTables().m_Render, m_RenderStates, state, value);
+    lrStateTables& t = StateTables();
+    Record(t, t.m_Render, m_RenderStates, state, value);
     m_uRecorded |= 1u;
 }
 
@@ -192,7 +198,8 @@ void lrRenderStateBlock::SetSamplerState(uint32_t sampler, D3DSAMPLERSTATETYPE s
                       state < static_cast<uint32_t>(kSamplerStateCount),
                   "sampler and sampler state inside the tables"))
         return;
-    Record(StateTables().m_Samplers[sampler], m_SamplerStates[sampler], state, value);
+    lrStateTables& t = StateTables();
+    Record(t, t.m_Samplers[sampler], m_SamplerStates[sampler], state, value);
     m_uRecorded |= 1u << (kFirstSamplerTable + sampler);
 }
 
@@ -201,7 +208,8 @@ void lrRenderStateBlock::SetTextureStageState(uint32_t stage, D3DTEXTURESTAGESTA
     if (!L_ASSERT(stage < static_cast<uint32_t>(kStageTables) && state < static_cast<uint32_t>(kStageStateCount),
                   "stage and stage state inside the tables"))
         return;
-    Record(StateTables().m_Stages[stage], m_StageStates[stage], state, value);
+    lrStateTables& t = StateTables();
+    Record(t, t.m_Stages[stage], m_StageStates[stage], state, value);
     m_uRecorded |= 1u << (kFirstStageTable + stage);
 }
 
@@ -210,6 +218,7 @@ void lrRenderStateBlock::Apply()
     // In table order, as a walk over every table would send them; a table with nothing recorded and
     // nothing to put back sends nothing.
     lrStateTables& t = StateTables();
+    ++t.m_uGeneration;
     const uint32_t visit = m_uRecorded | (m_bInvalidate ? t.m_uMayHaveChanged : 0u);
     for (uint32_t left = visit; left; left &= left - 1) {
         const int n = std::countr_zero(left);

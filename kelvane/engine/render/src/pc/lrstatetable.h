@@ -53,6 +53,9 @@ struct lrStateTables {
     // A bit for every table whose changed list may hold entries (never clear while it does), so that an
     // invalidating block visits those alone.
     uint32_t m_uMayHaveChanged = 0;
+    // Counts every change to the tables (a state recorded, a block applied or handed back, the
+    // shadows reset): equal counts mean that the tables are as they were.
+    uint64_t m_uGeneration = 0;
 };
 
 // The module's tables, built on first use with every entry in its default list.

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <tuple>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -34,12 +35,8 @@ struct DefaultSelect {
     IDirect3DVertexShader9* m_pVertexShader = nullptr;
     IDirect3DPixelShader9* m_pPixelShader = nullptr;
     uint32_t m_uPixelShaderVersion = 0;
-    uint32_t m_uFillMode = 0;
-    uint32_t m_uCullMode = 0;
-    bool m_bAlphaTest = false;
-    bool m_bAlphaBlend = false;
-    bool m_bZEnable = false;
-    bool m_bZWrite = false;
+    // The shader's fields: fill, cull, alpha test, alpha blend, z test, z write.
+    std::tuple<uint32_t, uint32_t, bool, bool, bool, bool> m_Fields;
 
     bool operator==(const DefaultSelect&) const = default;
 };
@@ -148,18 +145,12 @@ bool lrDefaultDrawShader::Select(lrRenderContext& context)
 {
     // The same select again, with nothing done to the states or programs since, would send nothing
     // and leave the state tables as they are (the line draws select the default shader for each line).
-    DefaultSelect now;
-    now.m_uGeneration = lRenderPC_Private::StateTables().m_uGeneration;
-    now.m_pDevice = context.m_pDevice;
-    now.m_pVertexShader = context.m_pCurrentVertexShader;
-    now.m_pPixelShader = context.m_pCurrentPixelShader;
-    now.m_uPixelShaderVersion = lRender::GetPixelShaderVersion();
-    now.m_uFillMode = m_uFillMode;
-    now.m_uCullMode = m_uCullMode;
-    now.m_bAlphaTest = m_bAlphaTest;
-    now.m_bAlphaBlend = m_bAlphaBlend;
-    now.m_bZEnable = m_bZEnable;
-    now.m_bZWrite = m_bZWrite;
+    DefaultSelect now{lRenderPC_Private::StateTables().m_uGeneration,
+                      context.m_pDevice,
+                      context.m_pCurrentVertexShader,
+                      context.m_pCurrentPixelShader,
+                      lRender::GetPixelShaderVersion(),
+                      {m_uFillMode, m_uCullMode, m_bAlphaTest, m_bAlphaBlend, m_bZEnable, m_bZWrite}};
     if (context.m_pDevice && g_lastDefaultSelect == now)
         return true;
 

@@ -170,6 +170,7 @@ void BM_RaceFrame(benchmark::State& state)
             std::fclose(f);
         }
         compat::d3d9::Calls().Clear();
+        g_pCallsFile = nullptr; // the first measured frame only, whatever the number of runs
     }
     const unsigned long long calls0 = compat::d3d9::Calls().count;
     const unsigned long long draws0 = compat::d3d9::DrawCallCount();

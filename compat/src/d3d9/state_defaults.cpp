@@ -108,16 +108,26 @@ bool IsWrap(DWORD state)
     return (state >= D3DRS_WRAP0 && state <= D3DRS_WRAP7) || (state >= D3DRS_WRAP8 && state <= D3DRS_WRAP15);
 }
 
+// Which numbers name a render state (every one is below the table end), asked on every SetRenderState.
+static_assert(D3DRS_BLENDOPALPHA < D3D_RENDERSTATE_COUNT && D3DRS_WRAP15 < D3D_RENDERSTATE_COUNT);
+struct RenderStateSet {
+    bool named[D3D_RENDERSTATE_COUNT] = {};
+
+    RenderStateSet()
+    {
+        for (DWORD state = 0; state < D3D_RENDERSTATE_COUNT; ++state)
+            named[state] = state == D3DRS_ZENABLE || IsWrap(state);
+        for (const RenderDefault& d : kRender)
+            named[d.state] = true;
+    }
+};
+
 } // namespace
 
 bool IsRenderState(DWORD state)
 {
-    if (state == D3DRS_ZENABLE || IsWrap(state))
-        return true;
-    for (const RenderDefault& d : kRender)
-        if (d.state == state)
-            return true;
-    return false;
+    static const RenderStateSet set;
+    return state < D3D_RENDERSTATE_COUNT && set.named[state];
 }
 
 bool IsSamplerState(DWORD state) { return state >= D3DSAMP_ADDRESSU && state <= D3DSAMP_DMAPOFFSET; }

@@ -11,7 +11,9 @@
 #include "kelvane/scene/lscenemesh.h"
 #include "kelvane/scene/lscenemeshrender.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <initializer_list>
 
 namespace Kelvane_lib {
@@ -35,6 +37,28 @@ float DistanceSq(const lmVector3& a, const lmVector3& b)
 {
     const lmVector3 d = Sub(a, b);
     return d.x * d.x + d.y * d.y + d.z * d.z;
+}
+
+// Equal corners hash alike: 0 and -0 count as one, as they compare equal.
+uint32_t CornerHash(const lmVector3& c)
+{
+    const auto bits = [](float f) {
+        const float same = f == 0.0f ? 0.0f : f;
+        uint32_t u;
+        std::memcpy(&u, &same, sizeof u);
+        return u;
+    };
+    uint32_t h = bits(c.x);
+    for (const uint32_t next : {bits(c.y), bits(c.z), 0u}) {
+        // Every bit of the corner reaches the low bits the slot is taken from.
+        h ^= h >> 16;
+        h *= 0x85EBCA6Bu;
+        h ^= h >> 13;
+        h *= 0xC2B2AE35u;
+        h ^= h >> 16;
+        h ^= next;
+    }
+    return h;
 }
 
 // The renderer keeps an uploaded copy until its cache slot is freed.
@@ -118,6 +142,7 @@ void GroundShadow::Build(const lMeshGeom::TriangleCache& cache, const lmVector3&
     lArray<uint16_t>& indices = surface.m_indices;
     vertices.DestroyElements();
     indices.DestroyElements();
+    std::fill(m_cornerSlots, m_cornerSlots + kCornerSlots, int16_t(-1));
 
     const lmVector3 ground = FindGround(cache, p);
     const float height = std::fabs(p.y - ground.y);
@@ -136,6 +161,10 @@ void GroundShadow::Build(const lMeshGeom::TriangleCache& cache, const lmVector3&
     for (int t = 0; t < cache.m_triangles.Size() && vertices.Size() + 3 < kVertexRoom; ++t) {
         const lmTri<float>& tri = cache.m_triangles[t];
         const lmVector3 A = tri.m_vA, B = tri.m_vB, C = tri.m_vC;
+        const float RSq = R * R;
+        if (!(DistanceSq(A, p) < RSq || DistanceSq(B, p) < RSq || DistanceSq(C, p) < RSq))
+            continue;
+
         lmVector3 n = Cross(Sub(B, C), Sub(A, B));
         const lmVector3 n2 = Cross(Sub(C, A), Sub(B, C));
         const lmVector3 n3 = Cross(Sub(A, B), Sub(C, A));
@@ -144,18 +173,17 @@ void GroundShadow::Build(const lMeshGeom::TriangleCache& cache, const lmVector3&
         // the chassis rests on takes it.
         n.Normalise();
 
-        const float RSq = R * R;
-        if (!(DistanceSq(A, p) < RSq || DistanceSq(B, p) < RSq || DistanceSq(C, p) < RSq))
-            continue;
-
         for (const lmVector3* c : {&A, &B, &C}) {
             // Neighbours share the vertex of a corner they have in common. The corners the vertices
             // were made from are compared, not the vertices: a vertex lies the lift away from its
             // corner, which rounding puts either side of a test against that distance.
             int found = -1;
-            for (int k = 0; k < vertices.Size() && found < 0; ++k) {
-                if (SamePoint(m_corners[k], *c))
-                    found = k;
+            uint32_t slot = CornerHash(*c) & (kCornerSlots - 1);
+            for (; m_cornerSlots[slot] >= 0; slot = (slot + 1) & (kCornerSlots - 1)) {
+                if (SamePoint(m_corners[m_cornerSlots[slot]], *c)) {
+                    found = m_cornerSlots[slot];
+                    break;
+                }
             }
             if (found < 0) {
                 lmVector3 q = *c;
@@ -178,6 +206,7 @@ void GroundShadow::Build(const lMeshGeom::TriangleCache& cache, const lmVector3&
                 ShadowUV(p, q, M, a, aspect, v.m_u, v.m_v);
                 found = vertices.Append(v);
                 m_corners[found] = *c;
+                m_cornerSlots[slot] = static_cast<int16_t>(found);
             }
             indices.Append(static_cast<uint16_t>(found));
         }

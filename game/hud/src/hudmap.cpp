@@ -79,10 +79,20 @@ void EndScreenSpace(const ScreenSpace& saved)
     lRender::SetMatrix(2, saved.projection);
 }
 
+namespace {
+
+// One segment inside a screen space already begun.
+void DrawSegment(const MapPoint& from, const MapPoint& to, uint32_t colour)
+{
+    lrPrimDraw::DrawSeg(lmVector3(from.x, from.y, 0.0f), lmVector3(to.x, to.y, 0.0f), colour);
+}
+
+} // namespace
+
 void DrawScreenLine(const MapPoint& from, const MapPoint& to, uint32_t colour)
 {
     const ScreenSpace saved = BeginScreenSpace();
-    lrPrimDraw::DrawSeg(lmVector3(from.x, from.y, 0.0f), lmVector3(to.x, to.y, 0.0f), colour);
+    DrawSegment(from, to, colour);
     EndScreenSpace(saved);
 }
 
@@ -184,8 +194,12 @@ void HudMap::Render(const HudRace& race, lrFont* font, const HudSettings& settin
     if (settings.createMap && m_trackPoints.Size() > 1) {
         // The lines are drawn at once: what the batch holds (the map image) goes first, below them.
         lrDrawHelp::Flush();
-        for (int i = 1; i < m_trackPoints.Size(); ++i)
-            DrawScreenLine(Show(m_trackPoints[i - 1]), Show(m_trackPoints[i]), kWhite);
+        // One screen space for all of them: nothing in between moves the matrices or the viewport.
+        const ScreenSpace saved = BeginScreenSpace();
+        for (int i = 1; i < m_trackPoints.Size(); ++i) {
+            DrawSegment(Show(m_trackPoints[i - 1]), Show(m_trackPoints[i]), kWhite);
+        }
+        EndScreenSpace(saved);
     }
     if (!font)
         return;

@@ -106,12 +106,14 @@ TEST_F(Shadow, NeighboursShareTheCornersTheyHaveInCommon)
         AddTri(cache, V(-1, y, -1), V(1, y, -1), V(-1, y, 1));
         AddTri(cache, V(1, y, -1), V(1, y, 1), V(-1, y, 1));
         AddTri(cache, V(1.05f, y, 1.0f), V(3, y, 1), V(1, y, 0.85f)); // 0.05 from a corner: its own
+        AddTri(cache, V(0.0f, y, 0.5f), V(0.5f, y, 0.5f), V(0.5f, y, 0.0f));
+        AddTri(cache, V(-0.0f, y == 0.0f ? -0.0f : y, 0.5f), V(0.5f, y, 0.0f), V(0.0f, y, 0.0f)); // -0 is 0
         shadow.Build(cache, V(0, y, 0), forward, 1.0f, 1.0f);
         const lSceneMeshSurface& s = Surface(shadow);
-        ASSERT_EQ(s.m_vertices.Size(), 7);
-        const uint16_t expected[9] = {0, 1, 2, 1, 3, 2, 4, 5, 6};
-        ASSERT_EQ(s.m_indices.Size(), 9);
-        for (int i = 0; i < 9; ++i)
+        ASSERT_EQ(s.m_vertices.Size(), 11);
+        const uint16_t expected[15] = {0, 1, 2, 1, 3, 2, 4, 5, 6, 7, 8, 9, 7, 9, 10};
+        ASSERT_EQ(s.m_indices.Size(), 15);
+        for (int i = 0; i < 15; ++i)
             EXPECT_EQ(s.m_indices[i], expected[i]) << i;
     }
 }

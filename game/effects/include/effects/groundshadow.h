@@ -43,6 +43,10 @@ private:
     const EffectsWorld* m_pWorld;
     lSceneMesh* m_pMesh; // owned
     lmVector3 m_corners[kVertexRoom]; // the ground corner each vertex of the last build was made from
+    // Vertices by corner, open addressing over a hash of the corner (-1 an empty slot): a build looks
+    // a corner up here instead of through every vertex made before it.
+    static constexpr int kCornerSlots = 1024; // a power of two, over three times the room
+    int16_t m_cornerSlots[kCornerSlots];
 };
 
 } // namespace Kelvane_lib

@@ -75,6 +75,26 @@ TEST_F(DrawPath, TheSecondShaderPutsBackOnlyWhatTheFirstChanged)
     lRender::SetDefaultShader();
 }
 
+TEST_F(DrawPath, TheDefaultShaderAgainPutsBackWhatABlockChangedInBetween)
+{
+    lRender::SetDefaultShader();
+    Calls().Clear();
+    lRender::SetDefaultShader();
+    EXPECT_TRUE(Calls().lines.empty()) << "nothing changed since";
+    {
+        lrRenderStateBlock block(false);
+        block.SetRenderState(D3DRS_ZFUNC, D3DCMP_ALWAYS);
+        block.SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
+        block.SetSamplerState(5, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+        block.Apply();
+    }
+    Calls().Clear();
+    lRender::SetDefaultShader();
+    const std::vector<std::string> expected = {"SetRenderState(23, 4)", "SetSamplerState(0, 5, 2)",
+                                               "SetSamplerState(5, 1, 1)"};
+    EXPECT_EQ(StateCalls(), expected);
+}
+
 TEST_F(DrawPath, StateBlocksSendOnlyDifferencesAndRefuseNumbersOutsideTheTables)
 {
     {

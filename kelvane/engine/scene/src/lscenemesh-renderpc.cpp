@@ -15,6 +15,7 @@
 #include "kelvane/scene/lscenenodes.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace Kelvane_lib {
 
@@ -81,6 +82,22 @@ void SetVertexMatrix(uint32_t first, const lmMatrix4& m)
     lmMatrix4 t;
     lmMatrix4::Transpose(t, m);
     lRender::SetVertexShaderConstants(first, &t.m[0][0], 4);
+}
+
+// Where the view looks from; every mesh of a frame asks it of the same view, so the last answer is kept.
+lmVector3 ViewPosition(const lmMatrix4& view)
+{
+    static lmMatrix4 s_view;
+    static lmVector3 s_position;
+    static bool s_bKnown = false;
+    if (!s_bKnown || std::memcmp(s_view.m, view.m, sizeof view.m) != 0) {
+        lmMatrix4 inverse;
+        view.GetInverse(inverse);
+        s_view = view;
+        s_position = Translation(inverse);
+        s_bKnown = true;
+    }
+    return s_position;
 }
 
 const lSceneLight* BoundLight(const lAnimNode* node)
@@ -303,9 +320,7 @@ bool MeshDrawShader::SetupGeometry(lrRenderContext& context)
 {
     SetVertexMatrix(lMeshRegisters::kWvp, context.m_Combined);
     SetVertexMatrix(lMeshRegisters::kWorld, context.m_World);
-    lmMatrix4 inverseView;
-    context.m_View.GetInverse(inverseView);
-    const lmVector4 camera = V4(Translation(inverseView), 1.0f);
+    const lmVector4 camera = V4(ViewPosition(context.m_View), 1.0f);
     lRender::SetVertexShaderConstants(lMeshRegisters::kViewPos, &camera.x, 1);
     if (m_bPerPixel)
         lRender::SetPixelShaderConstants(lMeshRegisters::kPixelViewPos, &camera.x, 1);
@@ -335,8 +350,15 @@ void lSceneMesh::RenderOptions(lSceneMeshRenderOptions& options)
     shader.m_bZWrite = !(flags & O::kNoDepthWrite);
     shader.m_bZEnable = !(flags & O::kNoDepthTest);
 
+    // Only bones ask for it.
     lmMatrix4 meshWorldInverse;
-    m_mAnimWorld.GetInverse(meshWorldInverse); // zero when singular
+    bool inverted = false;
+    const auto worldInverse = [&]() -> const lmMatrix4& {
+        if (!inverted)
+            m_mAnimWorld.GetInverse(meshWorldInverse); // zero when singular
+        inverted = true;
+        return meshWorldInverse;
+    };
 
     // Lights: into the ambient harmonics, or as shader lights.
     for (lAnimNode* node : options.m_Lights) {
@@ -413,7 +435,7 @@ void lSceneMesh::RenderOptions(lSceneMeshRenderOptions& options)
     for (const lSceneMeshSurface& surface : m_surfaceList) {
         for (const lSceneMeshBone& bone : surface.m_bones) {
             if ((flags & O::kBoneBoxes) && !(flags & O::kNoSkinning) && IsBone(bone.m_pNode)) {
-                lRender::PushMatrix(Mul(bone.m_pNode->m_mAnimWorld, meshWorldInverse));
+                lRender::PushMatrix(Mul(bone.m_pNode->m_mAnimWorld, worldInverse()));
                 lrPrimDraw::DrawAABox(unit, 0xff0000ff);
                 lRender::PopMatrix();
             }
@@ -447,7 +469,7 @@ void lSceneMesh::RenderOptions(lSceneMeshRenderOptions& options)
                     break;
                 lmMatrix4 entry;
                 if (IsBone(bone.m_pNode))
-                    entry = Mul(Mul(bone.m_mInvBind, bone.m_pNode->m_mAnimWorld), meshWorldInverse);
+                    entry = Mul(Mul(bone.m_mInvBind, bone.m_pNode->m_mAnimWorld), worldInverse());
                 else
                     lmMatrix4::Identity(entry);
                 palette.Append(entry);

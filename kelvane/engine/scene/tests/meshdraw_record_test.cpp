@@ -202,6 +202,22 @@ TEST_F(MeshRecord, MaterialsAndObjectColoursFillTheirConstants)
     EXPECT_EQ(options.m_uObjectColour, 0x00020303u);
 }
 
+TEST_F(MeshRecord, TheViewPositionFollowsEveryChangeOfTheView)
+{
+    lSceneMeshRenderOptions options;
+    for (const float x : {0.0f, 2.0f, -3.0f}) {
+        SCOPED_TRACE(x);
+        lmMatrix4 view;
+        lmMatrix4::Identity(view);
+        view[3][0] = -x; // looking from x along the x axis
+        view[3][2] = 1.0f;
+        lRender::SetMatrix(1, view);
+        mesh.RenderOptions(options);
+        mesh.RenderOptions(options);
+        EXPECT_TRUE(Same(VertexRegister(8), lmVector4(x, 0, -1, 1)));
+    }
+}
+
 TEST_F(MeshRecord, StatesFollowTheOptionsAndTheSurface)
 {
     struct Case {

@@ -153,9 +153,13 @@ public:
     void Apply();
 
 private:
+    // The block's list of one table, numbered render, samplers, stages.
+    lRenderPC_Private::lrStateList& TableList(int table);
+
     lRenderPC_Private::lrStateList m_RenderStates;
     lRenderPC_Private::lrStateList m_SamplerStates[16];
     lRenderPC_Private::lrStateList m_StageStates[8];
+    uint32_t m_uRecorded = 0; // a bit for every table with states recorded since the last Apply
     bool m_bInvalidate;
 };
 

@@ -61,14 +61,15 @@ void lrConstantShadow::MarkAll()
 {
     for (uint8_t& c : m_Changed)
         c = 1;
-    m_bAnyChanged = Count() > 0;
+    m_iFirstChanged = 0;
+    m_iEndChanged = Count();
 }
 
 void lrConstantShadow::Free()
 {
     m_Values.Clear();
     m_Changed.Clear();
-    m_bAnyChanged = false;
+    m_iFirstChanged = m_iEndChanged = 0;
 }
 
 void FatalError(const char* text)

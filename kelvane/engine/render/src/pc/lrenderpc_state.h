@@ -21,11 +21,13 @@ constexpr int kSamplerStateCount = 14;
 constexpr int kStageStateCount = 33;
 constexpr int kTextureStages = 8;
 
-// One float4 register file of shader constants with a changed byte per register.
+// One float4 register file of shader constants with a changed byte per register, and the span of
+// registers holding every changed one, so that a flush looks at no more than that.
 struct lrConstantShadow {
     lArray<float> m_Values; // four per register
     lArray<uint8_t> m_Changed;
-    bool m_bAnyChanged = false;
+    int m_iFirstChanged = 0;
+    int m_iEndChanged = 0; // none changed when not above m_iFirstChanged
 
     int Count() const { return m_Changed.Size(); }
     void Resize(int registers); // new registers are zero; every register is marked for upload

@@ -2,12 +2,19 @@
 // and the shader-constant shadows uploaded in runs of changed registers.
 #include "lrenderpc_state.h"
 #include "lrlivelist.h"
+#include "lrstatetable.h"
 
 #include "kelvane/platform/llog.h"
 
 #include "compat/d3dx9.h"
 
+#include <algorithm>
 #include <cstring>
+#include <tuple>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace Kelvane_lib {
 
@@ -21,6 +28,21 @@ const char kDefaultVertexProgram[] =
     "color\nmov oT0, v3\n";
 const char kDefaultPixelProgram[] = "ps.1.1\n\ntex t0\nmul r0, t0, v0\n";
 
+// What the last select of a default draw shader found and left.
+struct DefaultSelect {
+    uint64_t m_uGeneration = ~0ull;
+    IDirect3DDevice9* m_pDevice = nullptr;
+    IDirect3DVertexShader9* m_pVertexShader = nullptr;
+    IDirect3DPixelShader9* m_pPixelShader = nullptr;
+    uint32_t m_uPixelShaderVersion = 0;
+    // The shader's fields: fill, cull, alpha test, alpha blend, z test, z write.
+    std::tuple<uint32_t, uint32_t, bool, bool, bool, bool> m_Fields;
+
+    bool operator==(const DefaultSelect&) const = default;
+};
+
+DefaultSelect g_lastDefaultSelect;
+
 // Built on the first Select; their Direct3D objects go at lRender::Release.
 lrVertexShaderInline* g_pDefaultVertexProgram = nullptr;
 lrPixelShaderInline* g_pDefaultPixelProgram = nullptr;
@@ -29,10 +51,8 @@ lrPixelShaderInline* g_pDefaultPixelProgram = nullptr;
 template <class Send>
 void FlushShadow(lRenderPC_Private::lrConstantShadow& shadow, Send send)
 {
-    if (!shadow.m_bAnyChanged)
-        return;
-    const int count = shadow.Count();
-    for (int i = 0; i < count;) {
+    const int count = shadow.m_iEndChanged;
+    for (int i = shadow.m_iFirstChanged; i < count;) {
         if (!shadow.m_Changed[i]) {
             ++i;
             continue;
@@ -42,7 +62,7 @@ void FlushShadow(lRenderPC_Private::lrConstantShadow& shadow, Send send)
             shadow.m_Changed[i++] = 0;
         send(static_cast<UINT>(first), &shadow.m_Values[first * 4], static_cast<UINT>(i - first));
     }
-    shadow.m_bAnyChanged = false;
+    shadow.m_iFirstChanged = shadow.m_iEndChanged = 0;
 }
 
 void UpdateShadow(lRenderPC_Private::lrConstantShadow& shadow, uint32_t first, const float* data, uint32_t count)
@@ -51,19 +71,36 @@ void UpdateShadow(lRenderPC_Private::lrConstantShadow& shadow, uint32_t first, c
     if (first >= registers || !data)
         return;
     const uint32_t end = count > registers - first ? registers : first + count;
+    float* values = shadow.m_Values.Data();
+    uint8_t* marks = shadow.m_Changed.Data();
     for (uint32_t r = first; r < end; ++r) {
-        float* value = &shadow.m_Values[static_cast<int>(r * 4)];
+        float* value = values + r * 4;
         const float* in = data + (r - first) * 4;
+        // Without branches: which of the four differ is no better guessed than a coin. Lanes that
+        // compare equal keep their bits (0 and -0 are equal); NaN always differs.
+#if defined(__SSE2__)
+        const __m128 held = _mm_loadu_ps(value), next = _mm_loadu_ps(in);
+        const __m128 differs = _mm_cmpneq_ps(held, next);
+        _mm_storeu_ps(value, _mm_or_ps(_mm_and_ps(differs, next), _mm_andnot_ps(differs, held)));
+        const bool changed = _mm_movemask_ps(differs) != 0;
+#else
         bool changed = false;
         for (int k = 0; k < 4; ++k) {
-            if (value[k] != in[k]) {
-                value[k] = in[k];
-                changed = true;
-            }
+            const bool differs = value[k] != in[k];
+            value[k] = differs ? in[k] : value[k];
+            changed |= differs;
         }
+#endif
         if (changed) {
-            shadow.m_Changed[static_cast<int>(r)] = 1;
-            shadow.m_bAnyChanged = true;
+            marks[r] = 1;
+            const int at = static_cast<int>(r);
+            if (shadow.m_iFirstChanged >= shadow.m_iEndChanged) {
+                shadow.m_iFirstChanged = at;
+                shadow.m_iEndChanged = at + 1;
+            } else {
+                shadow.m_iFirstChanged = std::min(shadow.m_iFirstChanged, at);
+                shadow.m_iEndChanged = std::max(shadow.m_iEndChanged, at + 1);
+            }
         }
     }
 }
@@ -106,20 +143,39 @@ lrDrawShader::~lrDrawShader()
 
 bool lrDefaultDrawShader::Select(lrRenderContext& context)
 {
+    // The same select again, with nothing done to the states or programs since, would send nothing
+    // and leave the state tables as they are (the line draws select the default shader for each line).
+    DefaultSelect now{lRenderPC_Private::StateTables().m_uGeneration,
+                      context.m_pDevice,
+                      context.m_pCurrentVertexShader,
+                      context.m_pCurrentPixelShader,
+                      lRender::GetPixelShaderVersion(),
+                      {m_uFillMode, m_uCullMode, m_bAlphaTest, m_bAlphaBlend, m_bZEnable, m_bZWrite}};
+    if (context.m_pDevice && g_lastDefaultSelect == now)
+        return true;
+
     if (!g_pDefaultVertexProgram) {
         g_pDefaultVertexProgram = new lrVertexShaderInline(kDefaultVertexProgram);
         g_pDefaultPixelProgram = new lrPixelShaderInline(kDefaultPixelProgram);
     }
-    lrRenderStateBlock block(true);
-    block.Invalidate();
-    RecordCommonStates(block);
-    block.SetRenderState(D3DRS_ALPHATESTENABLE, m_bAlphaTest);
-    block.SetRenderState(D3DRS_ALPHABLENDENABLE, m_bAlphaBlend);
-    block.SetRenderState(D3DRS_FILLMODE, m_uFillMode);
-    RecordCullMode(block);
-    if (lRender::GetPixelShaderVersion() == 0)
-        RecordModulateStage(block);
-    return ApplyAndSelect(block, *g_pDefaultVertexProgram, *g_pDefaultPixelProgram, context);
+    bool selected;
+    {
+        lrRenderStateBlock block(true);
+        block.Invalidate();
+        RecordCommonStates(block);
+        block.SetRenderState(D3DRS_ALPHATESTENABLE, m_bAlphaTest);
+        block.SetRenderState(D3DRS_ALPHABLENDENABLE, m_bAlphaBlend);
+        block.SetRenderState(D3DRS_FILLMODE, m_uFillMode);
+        RecordCullMode(block);
+        if (now.m_uPixelShaderVersion == 0)
+            RecordModulateStage(block);
+        selected = ApplyAndSelect(block, *g_pDefaultVertexProgram, *g_pDefaultPixelProgram, context);
+    }
+    now.m_uGeneration = lRenderPC_Private::StateTables().m_uGeneration;
+    now.m_pVertexShader = context.m_pCurrentVertexShader;
+    now.m_pPixelShader = context.m_pCurrentPixelShader;
+    g_lastDefaultSelect = now;
+    return selected;
 }
 
 bool lrDefaultDrawShader::ApplyAndSelect(lrRenderStateBlock& block, lrVertexShaderInline& vertexProgram,

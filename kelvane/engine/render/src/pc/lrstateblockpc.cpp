@@ -4,6 +4,8 @@
 
 #include "kelvane/platform/lassert.h"
 
+#include <bit>
+
 namespace Kelvane_lib {
 
 namespace lRenderPC_Private {
@@ -61,6 +63,11 @@ lrStateTables* BuildTables()
     for (int i = 0; i < kStageTables; ++i)
         BuildTable(tables.m_Stages[i], tables.m_StageEntries[i], kStageStateCount, lrStateKind::Stage,
                    static_cast<uint32_t>(i), m.m_StageStateDefaults);
+    tables.m_pByNumber[0] = &tables.m_Render;
+    for (int i = 0; i < kSamplerTables; ++i)
+        tables.m_pByNumber[kFirstSamplerTable + i] = &tables.m_Samplers[i];
+    for (int i = 0; i < kStageTables; ++i)
+        tables.m_pByNumber[kFirstStageTable + i] = &tables.m_Stages[i];
     return &tables;
 }
 
@@ -107,11 +114,20 @@ void ReturnEntries(lrStateTable& t, lrStateList& held)
         ListPushFront(e->m_uRequested == t.m_pDefaults[e->m_uState] ? &t.m_Default : &t.m_Changed, e);
 }
 
-void Record(lrStateTable& t, lrStateList& list, uint32_t state, uint32_t value)
+void Record(lrStateTables& tables, lrStateTable& t, lrStateList& list, uint32_t state, uint32_t value)
 {
+    ++tables.m_uGeneration;
     lrStateEntry* e = &t.m_pEntries[state];
     ListPushFront(&list, e);
     e->m_uRequested = value;
+}
+
+void NoteChanged(lrStateTables& t, int table)
+{
+    if (t.m_pByNumber[table]->m_Changed.m_pHead)
+        t.m_uMayHaveChanged |= 1u << table;
+    else
+        t.m_uMayHaveChanged &= ~(1u << table);
 }
 
 } // namespace
@@ -134,6 +150,7 @@ void ResetStateShadows()
         reset(s);
     for (lrStateTable& s : t.m_Stages)
         reset(s);
+    ++t.m_uGeneration;
     ForgetBindings();
 }
 
@@ -145,19 +162,34 @@ lrRenderStateBlock::lrRenderStateBlock(bool invalidate) : m_bInvalidate(invalida
 
 lrRenderStateBlock::~lrRenderStateBlock()
 {
+    if (!m_uRecorded)
+        return;
     lrStateTables& t = StateTables();
-    ReturnEntries(t.m_Render, m_RenderStates);
-    for (int i = 0; i < kSamplerTables; ++i)
-        ReturnEntries(t.m_Samplers[i], m_SamplerStates[i]);
-    for (int i = 0; i < kStageTables; ++i)
-        ReturnEntries(t.m_Stages[i], m_StageStates[i]);
+    ++t.m_uGeneration;
+    for (uint32_t visit = m_uRecorded; visit; visit &= visit - 1) {
+        const int n = std::countr_zero(visit);
+        lrStateTable& table = *t.m_pByNumber[n];
+        ReturnEntries(table, TableList(n));
+        NoteChanged(t, n);
+    }
+}
+
+lrStateList& lrRenderStateBlock::TableList(int table)
+{
+    if (table >= kFirstStageTable)
+        return m_StageStates[table - kFirstStageTable];
+    if (table >= kFirstSamplerTable)
+        return m_SamplerStates[table - kFirstSamplerTable];
+    return m_RenderStates;
 }
 
 void lrRenderStateBlock::SetRenderState(D3DRENDERSTATETYPE state, uint32_t value)
 {
     if (!L_ASSERT(state < static_cast<uint32_t>(kRenderStateCount), "render state inside the table"))
         return;
-    Record(StateTables().m_Render, m_RenderStates, state, value);
+    lrStateTables& t = StateTables();
+    Record(t, t.m_Render, m_RenderStates, state, value);
+    m_uRecorded |= 1u;
 }
 
 void lrRenderStateBlock::SetSamplerState(uint32_t sampler, D3DSAMPLERSTATETYPE state, uint32_t value)
@@ -166,7 +198,9 @@ void lrRenderStateBlock::SetSamplerState(uint32_t sampler, D3DSAMPLERSTATETYPE s
                       state < static_cast<uint32_t>(kSamplerStateCount),
                   "sampler and sampler state inside the tables"))
         return;
-    Record(StateTables().m_Samplers[sampler], m_SamplerStates[sampler], state, value);
+    lrStateTables& t = StateTables();
+    Record(t, t.m_Samplers[sampler], m_SamplerStates[sampler], state, value);
+    m_uRecorded |= 1u << (kFirstSamplerTable + sampler);
 }
 
 void lrRenderStateBlock::SetTextureStageState(uint32_t stage, D3DTEXTURESTAGESTATETYPE state, uint32_t value)
@@ -174,17 +208,24 @@ void lrRenderStateBlock::SetTextureStageState(uint32_t stage, D3DTEXTURESTAGESTA
     if (!L_ASSERT(stage < static_cast<uint32_t>(kStageTables) && state < static_cast<uint32_t>(kStageStateCount),
                   "stage and stage state inside the tables"))
         return;
-    Record(StateTables().m_Stages[stage], m_StageStates[stage], state, value);
+    lrStateTables& t = StateTables();
+    Record(t, t.m_Stages[stage], m_StageStates[stage], state, value);
+    m_uRecorded |= 1u << (kFirstStageTable + stage);
 }
 
 void lrRenderStateBlock::Apply()
 {
+    // In table order, as a walk over every table would send them; a table with nothing recorded and
+    // nothing to put back sends nothing.
     lrStateTables& t = StateTables();
-    ApplyTable(t.m_Render, m_RenderStates, m_bInvalidate);
-    for (int i = 0; i < kSamplerTables; ++i)
-        ApplyTable(t.m_Samplers[i], m_SamplerStates[i], m_bInvalidate);
-    for (int i = 0; i < kStageTables; ++i)
-        ApplyTable(t.m_Stages[i], m_StageStates[i], m_bInvalidate);
+    ++t.m_uGeneration;
+    const uint32_t visit = m_uRecorded | (m_bInvalidate ? t.m_uMayHaveChanged : 0u);
+    for (uint32_t left = visit; left; left &= left - 1) {
+        const int n = std::countr_zero(left);
+        ApplyTable(*t.m_pByNumber[n], TableList(n), m_bInvalidate);
+        NoteChanged(t, n);
+    }
+    m_uRecorded = 0;
     m_bInvalidate = false;
 }
 

@@ -36,6 +36,12 @@ struct lrStateTable {
 constexpr int kSamplerTables = 16;
 constexpr int kStageTables = 8;
 
+// Tables by number, as the bits of the masks below count them: render, then samplers, then stages.
+constexpr int kFirstSamplerTable = 1;
+constexpr int kFirstStageTable = kFirstSamplerTable + kSamplerTables;
+constexpr int kTableCount = kFirstStageTable + kStageTables;
+static_assert(kTableCount <= 32, "a table mask is 32 bits");
+
 struct lrStateTables {
     lrStateEntry m_RenderEntries[210];
     lrStateEntry m_SamplerEntries[kSamplerTables][14];
@@ -43,6 +49,13 @@ struct lrStateTables {
     lrStateTable m_Render;
     lrStateTable m_Samplers[kSamplerTables];
     lrStateTable m_Stages[kStageTables];
+    lrStateTable* m_pByNumber[kTableCount] = {};
+    // A bit for every table whose changed list may hold entries (never clear while it does), so that an
+    // invalidating block visits those alone.
+    uint32_t m_uMayHaveChanged = 0;
+    // Counts every change to the tables (a state recorded, a block applied or handed back, the
+    // shadows reset): equal counts mean that the tables are as they were.
+    uint64_t m_uGeneration = 0;
 };
 
 // The module's tables, built on first use with every entry in its default list.

@@ -171,10 +171,11 @@ bool lrDefaultDrawShader::Select(lrRenderContext& context)
             RecordModulateStage(block);
         selected = ApplyAndSelect(block, *g_pDefaultVertexProgram, *g_pDefaultPixelProgram, context);
     }
+    // A select that failed is tried again in full next time.
     now.m_uGeneration = lRenderPC_Private::StateTables().m_uGeneration;
     now.m_pVertexShader = context.m_pCurrentVertexShader;
     now.m_pPixelShader = context.m_pCurrentPixelShader;
-    g_lastDefaultSelect = now;
+    g_lastDefaultSelect = selected ? now : DefaultSelect{};
     return selected;
 }
 

@@ -51,7 +51,7 @@ void FillBikeModel(VehicleDesc& desc)
     desc.m_fMaxWheelRadius = kWheelRadius;
 }
 
-lMeshGeom* MakeFlatMesh(float size, int cells)
+lMeshGeom* MakeFlatMesh(float size, int cells, bool flipped)
 {
     std::vector<float> vertices;
     std::vector<uint16_t> triangles;
@@ -66,7 +66,7 @@ lMeshGeom* MakeFlatMesh(float size, int cells)
                                                at(i + 1, j + 1)});
     lMeshGeom* mesh = new lMeshGeom(nullptr);
     mesh->BuildTree(vertices.data(), 12, uint32_t(vertices.size() / 3), triangles.data(), 6,
-                    uint32_t(triangles.size() / 3), 0, 1, nullptr);
+                    uint32_t(triangles.size() / 3), flipped ? 1 : 0, 1, nullptr);
     return mesh;
 }
 

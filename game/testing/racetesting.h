@@ -35,7 +35,7 @@ void FillBikeModel(VehicleDesc& desc);
 void FillBikeDesc(VehicleDesc& desc);
 
 // A flat square of triangles facing up, size metres a side, centred on the origin at height 0.
-lMeshGeom* MakeFlatMesh(float size, int cells);
+lMeshGeom* MakeFlatMesh(float size, int cells, bool flipped = false);
 
 class TestRace {
 public:

@@ -1,6 +1,7 @@
 // skarngame: the game program. Reads its options, writes the start-up report, brings up the renderer
 // and its window, input, audio and the game data, shows the splash screens and runs the main loop.
 #include "gameclock.h"
+#include "gametitle.h"
 #include "mainloop.h"
 #include "modedialog.h"
 #include "startchecks.h"
@@ -32,7 +33,6 @@ using namespace Kelvane_lib;
 namespace {
 
 constexpr int kIconResource = 101;
-const char kTitle[] = "Skarn Frenzy";
 
 void CreateSurface(const DisplaySettings& display)
 {
@@ -49,7 +49,7 @@ void CreateSurface(const DisplaySettings& display)
     desc.m_hBigIcon = LoadIconA(instance, MAKEINTRESOURCEA(kIconResource));
     desc.m_hSmallIcon = static_cast<HICON>(
         LoadImageA(instance, MAKEINTRESOURCEA(kIconResource), IMAGE_ICON, 16, 16, LR_DEFAULTCOLOR));
-    desc.m_pTitle = kTitle;
+    desc.m_pTitle = kGameTitle;
     lRender::SurfaceCreate(desc);
 }
 

@@ -1,5 +1,7 @@
 #include "modedialog.h"
 
+#include "gametitle.h"
+
 #include "kelvane/config/lconfigfile.h"
 #include "kelvane/platform/llog.h"
 #include "kelvane/render/lrender.h"
@@ -22,7 +24,7 @@ const compat::DialogTemplate kModeDialog = {
     DS_SETFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU,
     282,
     241,
-    "Skarn Frenzy",
+    kGameTitle,
     "MS Shell Dlg",
     8,
     kModeDialogItems,

@@ -1,5 +1,7 @@
 #include "startchecks.h"
 
+#include "gametitle.h"
+
 #include "data/appframehooks.h"
 #include "data/descriptions.h"
 #include "data/gamedata.h"
@@ -14,13 +16,11 @@ namespace Kelvane_lib {
 
 namespace {
 
-const char kCaption[] = "Skarn Frenzy";
-
 // The text is data (it names a file): printed as it is.
 void TellPlayer(const lString& text)
 {
     lPrintf("%s\n", text.CStr());
-    MessageBoxA(lRender::GetWindow(), text.CStr(), kCaption, MB_OK | MB_ICONERROR);
+    MessageBoxA(lRender::GetWindow(), text.CStr(), kGameTitle, MB_OK | MB_ICONERROR);
 }
 
 } // namespace

@@ -1,6 +1,5 @@
 #include "race/worldhooks.h"
 
-
 namespace Kelvane_lib {
 
 namespace {

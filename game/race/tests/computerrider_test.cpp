@@ -220,10 +220,13 @@ TEST_F(ComputerRiderTest, FullLockHalvesTheTargetSpeed)
 // and close behind another rider (passing, it keeps its line through the bends).
 TEST_F(ComputerRiderTest, RidesALapOfARingInsideTheLines)
 {
+    // The slowest lap, in metres of track per second: a wide ring is ridden faster than a tight one.
     const struct {
         float radius, difficulty;
         bool behind;
-    } cases[] = {{150.0f, 0.7f, false}, {60.0f, 0.5f, false}, {60.0f, 0.9f, false}, {60.0f, 0.5f, true}};
+        float pace;
+    } cases[] = {{150.0f, 0.7f, false, 25.0f}, {60.0f, 0.5f, false, 20.0f}, {60.0f, 0.9f, false, 20.0f},
+                 {60.0f, 0.5f, true, 20.0f}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "radius " << c.radius << ", difficulty " << c.difficulty
                                         << (c.behind ? ", behind a rider" : ""));
@@ -262,7 +265,7 @@ TEST_F(ComputerRiderTest, RidesALapOfARingInsideTheLines)
             ++frames;
         }
         EXPECT_GE(covered, length + 5.0f) << "one lap of " << length << " m";
-        EXPECT_LT(frames * kStep, length / 20.0f) << "at racing speed";
+        EXPECT_LT(frames * kStep, length / c.pace) << "at racing speed";
         EXPECT_LT(widest, 1.0f) << "inside the corridor all the way";
         EXPECT_GT(me->GetVehicle()->GetSpeed(), 15.0f);
         EXPECT_FALSE(me->IsResetRequested());

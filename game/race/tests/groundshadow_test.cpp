@@ -171,20 +171,7 @@ TEST(ShadowUV, SpansTheSizeAcrossAndSizeOverAspectAlong)
 TEST(ShadowGround, HeightGrowsTheShadowAndNoGroundMeansNoHeight)
 {
     test::InitCollisionOnce();
-    std::vector<float> vertices;
-    std::vector<uint16_t> triangles;
-    for (int j = 0; j <= 4; ++j)
-        for (int i = 0; i <= 4; ++i)
-            vertices.insert(vertices.end(), {i * 10.0f - 20.0f, 0.0f, j * 10.0f - 20.0f});
-    for (uint16_t j = 0; j < 4; ++j)
-        for (uint16_t i = 0; i < 4; ++i) {
-            const uint16_t a = uint16_t(j * 5 + i);
-            triangles.insert(triangles.end(), {a, uint16_t(a + 5), uint16_t(a + 1), uint16_t(a + 1), uint16_t(a + 5),
-                                               uint16_t(a + 6)});
-        }
-    std::unique_ptr<lMeshGeom> mesh(new lMeshGeom(nullptr));
-    mesh->BuildTree(vertices.data(), 12, uint32_t(vertices.size() / 3), triangles.data(), 6,
-                    uint32_t(triangles.size() / 3), 1, 1, nullptr);
+    std::unique_ptr<lMeshGeom> mesh(test::MakeFlatMesh(40.0f, 4, true));
     RaceWorld world;
     world.m_pCollision = mesh.get();
     lmMatrix4 I;

@@ -171,11 +171,10 @@ bool lrDefaultDrawShader::Select(lrRenderContext& context)
             RecordModulateStage(block);
         selected = ApplyAndSelect(block, *g_pDefaultVertexProgram, *g_pDefaultPixelProgram, context);
     }
-    // A select that failed is tried again in full next time.
     now.m_uGeneration = lRenderPC_Private::StateTables().m_uGeneration;
     now.m_pVertexShader = context.m_pCurrentVertexShader;
     now.m_pPixelShader = context.m_pCurrentPixelShader;
-    g_lastDefaultSelect = selected ? now : DefaultSelect{};
+    g_lastDefaultSelect = now;
     return selected;
 }
 
@@ -387,6 +386,7 @@ void ReleaseDrawObjects()
     delete g_pDefaultPixelProgram;
     g_pDefaultVertexProgram = nullptr;
     g_pDefaultPixelProgram = nullptr;
+    g_lastDefaultSelect = {};
     // The programs and descriptions of the other drawing layers live until exit.
     lrInlineProgram::ReleaseEveryProgram();
     lrVertexDesc::ReleaseEveryDeclaration();

@@ -1,13 +1,15 @@
 // Reading the demo pack: every deflated entry opened by name through the pack reader and read whole,
 // against zlib inflating the same streams straight from the same bytes in memory (one inflate call per
 // entry into a buffer of its size: the least work zlib can do), both in every iteration; the counter
-// "ratio" is the reader's rate over zlib's. Also every entry, stored ones included, through the reader.
+// "ratio" is the reader's rate over zlib's. Also every entry, stored ones included, through the reader,
+// and the reader's Adler-32 beside zlib's over the whole pack's bytes.
 // Both sides read a pack that is already in memory: the reader through the platform's mapping, zlib
 // from a copy read beforehand.
 //
 //   pack_bench [--pack FILE] [benchmark options]    (default: the release build's gamedata-pack)
 #include "data/packformat.h"
 #include "data/packreader.h"
+#include "packchecksum.h"
 #include "quiet_log.h"
 
 #include "kelvane/platform/liostream.h"
@@ -146,6 +148,19 @@ void All(benchmark::State& state)
     state.counters["entries"] = double(pack.all.size());
 }
 
+// The stream checksum the reader takes over from zlib, on the same bytes.
+template <bool kOurs>
+void Adler(benchmark::State& state)
+{
+    const std::vector<uint8_t>& bytes = GetPack().bytes;
+    for (auto _ : state) {
+        const uint32_t sum = kOurs ? PackAdler32(kPackAdlerStart, bytes.data(), bytes.size())
+                                   : uint32_t(adler32(1, bytes.data(), uInt(bytes.size())));
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations() * bytes.size()));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -161,6 +176,8 @@ int main(int argc, char** argv)
     }
     benchmark::RegisterBenchmark("pack/deflated", Deflated)->UseManualTime()->Repetitions(5)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("pack/all", All)->Repetitions(5)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("adler/ours", Adler<true>)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("adler/zlib", Adler<false>)->Unit(benchmark::kMicrosecond);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
